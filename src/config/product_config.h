@@ -1,0 +1,110 @@
+// The product-configuration object: every answer that differs between the
+// products built on this setup (names, folders, executables, identifiers, web
+// addresses, colours). Other code never keeps product constants of its own;
+// it asks the object returned by GetProductConfig().
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One entry of the uninstall survey.
+struct UninstallReason {
+  // Bits of `flags`.
+  static constexpr int kHasTextBox = 1;   // a free-text box for the user's words
+  static constexpr int kShowsDetail = 2;  // a detail text below the reason
+  static constexpr int kShowsOffer = 4;   // an offer button that opens `url`
+
+  int flags = 0;
+  int reasonTextId = 0;   // localised text number
+  int detailTextId = -1;  // -1: no detail text
+  int buttonTextId = 0;
+  std::string url;
+};
+
+// Another product of the maker, shown on the uninstall pages.
+struct RelatedProduct {
+  std::wstring name;
+  int descriptionTextId = 0;
+  int bitmapId = 0;
+};
+
+// COLORREF values (0x00BBGGRR). The button colours are three groups of four
+// states: text, outer fill, inner fill (inside a 2-pixel border).
+using InstallButtonColors = std::array<uint32_t, 12>;
+// Accent, version label, countdown text, failure-page message.
+using TextColors = std::array<uint32_t, 4>;
+
+// Values of GetEditionMode; any other value means the 32-bit edition.
+constexpr int kEditionMode64 = 16;        // always the 64-bit edition
+constexpr int kEditionModeMatching = 17;  // the edition that matches Windows
+
+// Texts are narrow (ANSI) and returned by value. The slot order of the
+// operations is part of the interface: keep it.
+class IProductConfig {
+ public:
+  virtual ~IProductConfig() = default;
+
+  virtual std::string GetBrandName() const = 0;                          // 0
+  virtual std::string GetProductName() const = 0;                        // 1
+  virtual std::string GetProductTitle() const = 0;                       // 2
+  virtual std::string GetInstallFolderName() const = 0;                  // 3
+  virtual std::string GetDataFolderName() const = 0;                     // 4
+  virtual std::string GetProductId32() const = 0;                        // 5
+  virtual std::string GetProductId64() const = 0;                        // 6
+  virtual std::string GetUninstallKeyName() const = 0;                   // 7
+  virtual std::string GetMainExeName32() const = 0;                      // 8
+  virtual std::string GetMainExeName64() const = 0;                      // 9
+  virtual int GetEditionMode() const = 0;                                // 10
+  virtual int GetSupportedSystems() const = 0;                           // 11
+  virtual std::string GetProcessNames() const = 0;                       // 12
+  virtual std::string GetLockedFileNames() const = 0;                    // 13
+  virtual std::string GetAppCode() const = 0;                            // 14
+  virtual std::string GetWebDomain() const = 0;                          // 15
+  virtual std::string GetStatsPostUrl() const = 0;                       // 16
+  virtual std::string GetDownloadSiteName() const = 0;                   // 17
+  virtual std::string GetPrivacyUrl() const = 0;                         // 18
+  virtual std::string GetTermsUrl() const = 0;                           // 19
+  virtual std::string GetHomepageUrl() const = 0;                        // 20
+  virtual std::string GetPublisherName() const = 0;                      // 21
+  virtual std::string GetLegacyProductName() const = 0;                  // 22
+  virtual std::string GetThankYouUrl32() const = 0;                      // 23
+  virtual std::string GetThankYouUrl64() const = 0;                      // 24
+  virtual std::string GetLegacyThankYouUrl32() const = 0;                // 25
+  virtual std::string GetLegacyThankYouUrl64() const = 0;                // 26
+  virtual std::string GetThankYouUrlPlain32() const = 0;                 // 27
+  virtual std::string GetThankYouUrlPlain64() const = 0;                 // 28
+  virtual std::string GetThankYouUrlSilent32() const = 0;                // 29
+  virtual std::string GetThankYouUrlSilent64() const = 0;                // 30
+  virtual std::string GetLegacyThankYouUrlPlain32() const = 0;           // 31
+  virtual std::string GetLegacyThankYouUrlPlain64() const = 0;           // 32
+  virtual std::string GetUninstallFinishUrl() const = 0;                 // 33
+  virtual bool UseSurveyUninstall() const = 0;                           // 34
+  virtual std::vector<UninstallReason> GetUninstallReasons() const = 0;  // 35
+  virtual std::vector<RelatedProduct> GetRelatedProducts() const = 0;    // 36
+  virtual InstallButtonColors GetInstallButtonColors() const = 0;        // 37
+  virtual TextColors GetTextColors() const = 0;                          // 38
+};
+
+// Defaults shared by the products: no uninstall-entry override, no legacy
+// product, no uninstall survey, the standard colours. The remaining
+// operations are left to each product.
+class ProductConfigBase : public IProductConfig {
+ public:
+  std::string GetUninstallKeyName() const override;
+  std::string GetLegacyProductName() const override;
+  std::string GetLegacyThankYouUrl32() const override;
+  std::string GetLegacyThankYouUrl64() const override;
+  std::string GetLegacyThankYouUrlPlain32() const override;
+  std::string GetLegacyThankYouUrlPlain64() const override;
+  std::string GetUninstallFinishUrl() const override;
+  bool UseSurveyUninstall() const override;
+  std::vector<UninstallReason> GetUninstallReasons() const override;
+  InstallButtonColors GetInstallButtonColors() const override;
+  TextColors GetTextColors() const override;
+};
+
+// The process-wide configuration: this product's object, created on the first
+// call (thread-safe) and then the same object for the life of the process.
+std::shared_ptr<const IProductConfig> GetProductConfig();

@@ -1,0 +1,62 @@
+// Files by wide path on the host: the path is UTF-8 on disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "system/file_io.h"
+#include "system/text_convert.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+FilePtr OpenFile(const std::wstring& path, const char* mode) {
+  return FilePtr(std::fopen(WideToAnsi(path).c_str(), mode));
+}
+
+}  // namespace
+
+AppendFile::AppendFile(const std::wstring& path) : file_(OpenFile(path, "a").release()) {}
+
+AppendFile::~AppendFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool AppendFile::WriteText(const std::string& text) {
+  if (file_ == nullptr) return false;
+  if (text.empty()) return true;
+  return std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
+}
+
+bool FileExists(const std::wstring& path) {
+  struct stat info;
+  return stat(WideToAnsi(path).c_str(), &info) == 0;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  FilePtr file = OpenFile(path, "rb");
+  if (!file) return false;
+  std::string content;
+  char chunk[8192];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content.append(chunk, got);
+  if (std::ferror(file.get())) return false;
+  bytes.swap(content);
+  return true;
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+  FilePtr file = OpenFile(path, "wb");
+  if (!file) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    return false;
+  }
+  return std::fclose(file.release()) == 0;
+}
+
+bool DeleteFileAt(const std::wstring& path) { return unlink(WideToAnsi(path).c_str()) == 0; }

@@ -1,0 +1,85 @@
+#include "ui/win32/common_dlg.h"
+
+#include <windowsx.h>
+
+INT_PTR CommonDlg::OnInitDialog(HWND window) {
+  window_ = window;
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  if (fixedSize_) {
+    width = ScaleByDpi(designWidth_);
+    height = ScaleByDpi(designHeight_);
+  }
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  MoveWindow(window, left, top, width, height, FALSE);
+  return 1;
+}
+
+INT_PTR CommonDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const INT_PTR result = OnMessage(message, wParam, lParam);
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog(window);
+      return 1;
+    case WM_CREATE:
+      OnCreate();
+      return 1;
+    case WM_COMMAND: {
+      const WORD id = LOWORD(wParam);
+      if (id == IDOK && (endMask_ & kEndOnOk)) {
+        EndDialog(window, 0);
+        return 1;
+      }
+      if (id == IDCANCEL && (endMask_ & kEndOnCancel)) {
+        EndDialog(window, 0);
+        return 1;
+      }
+      return OnCommand(wParam, lParam);
+    }
+    case WM_PAINT:
+      OnPaint();
+      return result;
+    case WM_LBUTTONDOWN:
+      if (result != 0) {
+        // A control took the press: keep the mouse until it is released.
+        SetCapture(window);
+        OutputDebugStringA("WM_LBUTTONDOWN  SetCapture\n");
+      } else {
+        // A press on empty space drags the window.
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(window, &point);
+        SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+      }
+      return result;
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      OutputDebugStringA("WM_LBUTTONDOWN  ReleaseCapture\n");
+      return result;
+    default:
+      return result;
+  }
+}
+
+INT_PTR CommonDlg::OnMessage(UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR CommonDlg::OnCommand(WPARAM, LPARAM) { return 0; }
+INT_PTR CommonDlg::OnHook(WPARAM, LPARAM) { return 0; }
+void CommonDlg::OnPaint() {}
+void CommonDlg::OnCreate() {}
+
+int CommonDlg::GetDpiX() {
+  HDC dc = GetDC(window_);
+  const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc != nullptr) ReleaseDC(window_, dc);
+  return dpi;
+}
+
+int CommonDlg::ScaleByDpi(int value) { return value * GetDpiX() / 96; }
+
+void CommonDlg::FillColor(HDC dc, const RECT& rect, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
