@@ -6,13 +6,16 @@ if(DEFINED ENV{ORVANE_CACHE})
   set(ORVANE_CACHE "$ENV{ORVANE_CACHE}" CACHE PATH "" FORCE)
 endif()
 
-find_package(Boost 1.74 REQUIRED)  # header-only parts
-
 if(ORVANE_WIN32)
   set(ORVANE_WIN32_PREFIX "${ORVANE_CACHE}/win32")
   if(NOT EXISTS "${ORVANE_WIN32_PREFIX}/lib/libgtest.a")
     message(FATAL_ERROR "Cross-built libraries missing in ${ORVANE_WIN32_PREFIX}: run scripts/bootstrap")
   endif()
+  # Boost is used header-only; bootstrap links Debian's headers into the prefix
+  # so the cross compiler sees them without the rest of the host's headers.
+  add_library(orvane_boost INTERFACE)
+  target_include_directories(orvane_boost SYSTEM INTERFACE "${ORVANE_WIN32_PREFIX}/include/boost-root")
+  add_library(Boost::boost ALIAS orvane_boost)
   add_library(orvane_gtest STATIC IMPORTED)
   set_target_properties(orvane_gtest PROPERTIES
     IMPORTED_LOCATION "${ORVANE_WIN32_PREFIX}/lib/libgtest.a"
@@ -45,6 +48,7 @@ if(ORVANE_WIN32)
     INTERFACE_LINK_LIBRARIES z)
   add_library(orvane::minizip ALIAS orvane_minizip)
 else()
+  find_package(Boost 1.74 REQUIRED)  # header-only parts
   find_package(GTest REQUIRED)
   find_package(CURL REQUIRED)
   find_package(PkgConfig REQUIRED)

@@ -9,7 +9,7 @@
 std::wstring GetModuleFilePath();
 // GetPrivateProfileIntW: the integer of section/key, `defaultValue` when
 // the file, section or key is missing.
-int GetProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+int ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                   int defaultValue);
 // Environment variable as narrow text; false when unset.
 bool GetEnvironmentText(const std::string& name, std::string& value);

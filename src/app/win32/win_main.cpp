@@ -24,8 +24,8 @@ class Win32EntryPointPlatform : public EntryPointPlatform {
   explicit Win32EntryPointPlatform(HINSTANCE instance) : instance_(instance) {}
 
   void CreateInfoView() override {
-    infoView_ = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_INFO_VIEW), nullptr,
-                                   &InfoViewProc, 0);
+    infoView_ =
+        CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_INFO_VIEW), nullptr, &InfoViewProc, 0);
     if (infoView_ == nullptr) return;
     RECT rect{};
     GetWindowRect(infoView_, &rect);

@@ -92,7 +92,7 @@ std::wstring GetModuleFilePath() {
   return path;
 }
 
-int GetProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+int ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                   int defaultValue) {
   std::wstring value;
   // A key with an empty value answers the default, as a missing one does.

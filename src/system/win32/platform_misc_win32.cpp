@@ -16,7 +16,7 @@ std::wstring GetModuleFilePath() {
   return std::wstring(buffer, length);
 }
 
-int GetProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+int ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
                   int defaultValue) {
   return static_cast<int>(
       GetPrivateProfileIntW(section.c_str(), key.c_str(), defaultValue, file.c_str()));

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
 namespace {
 
 using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
-                                           BLENDFUNCTION*, DWORD);
+                                            BLENDFUNCTION*, DWORD);
 using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
 
 UpdateLayeredWindowFn g_updateLayeredWindow = nullptr;
@@ -42,8 +43,8 @@ bool CWndShadow::Initialize(HINSTANCE instance) {
   // composition change.
   HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
   if (dwm != nullptr) {
-    g_dwmIsCompositionEnabled = reinterpret_cast<DwmIsCompositionEnabledFn>(
-        GetProcAddress(dwm, "DwmIsCompositionEnabled"));
+    g_dwmIsCompositionEnabled =
+        reinterpret_cast<DwmIsCompositionEnabledFn>(GetProcAddress(dwm, "DwmIsCompositionEnabled"));
   }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

@@ -63,14 +63,14 @@ TEST_F(ProfileIntTest, ReadsLikeGetPrivateProfileInt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToAnsi(std::wstring(c.section) + L"/" + c.key));
-    EXPECT_EQ(GetProfileInt(path_, c.section, c.key, 99), c.expected);
+    EXPECT_EQ(ReadProfileInt(path_, c.section, c.key, 99), c.expected);
   }
 }
 
 TEST_F(ProfileIntTest, MissingFileGivesTheDefault) {
   const std::wstring missing = AnsiToWide(MachineRoot() + "/no_such_profile.ini");
-  EXPECT_EQ(GetProfileInt(missing, L"root", L"show_info_view", 0), 0);
-  EXPECT_EQ(GetProfileInt(missing, L"root", L"show_info_view", -3), -3);
+  EXPECT_EQ(ReadProfileInt(missing, L"root", L"show_info_view", 0), 0);
+  EXPECT_EQ(ReadProfileInt(missing, L"root", L"show_info_view", -3), -3);
 }
 
 TEST(EnvironmentTextTest, MachineSettingsOverTheRealEnvironment) {

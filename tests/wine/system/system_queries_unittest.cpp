@@ -221,9 +221,9 @@ TEST(WindowsMiscTest, ProfileFileAndAppendMode) {
   const std::wstring profile = tree.Root() + L"\\KesDebugConfig.ini";
   ASSERT_TRUE(
       WriteWholeFile(profile, "[root]\r\nshow_info_view=1\r\nsetup_test_language=1049\r\n"));
-  EXPECT_EQ(GetProfileInt(profile, L"root", L"show_info_view", 0), 1);
-  EXPECT_EQ(GetProfileInt(profile, L"ROOT", L"setup_test_language", 0), 1049);
-  EXPECT_EQ(GetProfileInt(profile, L"root", L"missing", 7), 7);
+  EXPECT_EQ(ReadProfileInt(profile, L"root", L"show_info_view", 0), 1);
+  EXPECT_EQ(ReadProfileInt(profile, L"ROOT", L"setup_test_language", 0), 1049);
+  EXPECT_EQ(ReadProfileInt(profile, L"root", L"missing", 7), 7);
 
   // The append-only file is in text mode: a line end is stored as CR LF.
   const std::wstring log = tree.Root() + L"\\append.txt";

@@ -1,0 +1,120 @@
+# Wine harness shared by tests and the demo. Source it, then call:
+#   wine_prepare            make (once) and start the project's 64-bit prefix
+#   xvfb_start              a virtual display on a free number, unless DISPLAY works
+#   wine_start EXE [ARGS]   start a program in the background (pid in WINE_PID)
+#   wine_wait SECONDS       wait for it to end; 124 on time-out (it is then killed)
+#   wine_run SECONDS EXE    start, wait and return its exit code
+#   wine_window_id TITLE S  wait up to S seconds for a window whose name matches TITLE
+#   wine_key WINDOW KEY     send a key to a window (xdotool)
+#   wine_click WINDOW X Y   click at window coordinates
+#   wine_screenshot FILE    save the screen as PNG
+#   wine_reg_query ARGS     "wine reg query" inside the prefix
+#   wine_documents          the Documents folder of the prefix's user (Unix path)
+#   wine_program_files_x86  "C:\Program Files (x86)" of the prefix (Unix path)
+#   wine_cleanup            end the prefix's processes and our display
+# The prefix is 64-bit, as most machines that run the 32-bit setup are: the
+# program then sees "C:\Program Files (x86)" and the registry's 32-bit view.
+
+ORVANE_ROOT=${ORVANE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+export WINEPREFIX=${ORVANE_WINEPREFIX:-$ORVANE_ROOT/build/wine-prefix}
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko installers: the prefix needs neither and there is no network.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+ORVANE_WINE_XVFB_PID=""
+WINE_PID=""
+
+wine_log() { printf '[wine] %s\n' "$*" >&2; }
+
+wine_prepare() {
+  if [ ! -f "$WINEPREFIX/.orvane-ready" ]; then
+    wine_log "creating the Wine prefix $WINEPREFIX (once; slow where 32-bit code is emulated)"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    timeout 900 wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || {
+      tail -20 "$WINEPREFIX.boot.log" >&2; wine_log "wineboot failed"; return 1; }
+    timeout 300 wineserver -w || true
+    touch "$WINEPREFIX/.orvane-ready"
+  fi
+}
+
+xvfb_start() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n
+  for n in $(seq 90 199); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    ORVANE_WINE_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      kill -0 "$ORVANE_WINE_XVFB_PID" 2>/dev/null || break
+      sleep 0.2
+    done
+    kill "$ORVANE_WINE_XVFB_PID" 2>/dev/null || true
+    ORVANE_WINE_XVFB_PID=""
+  done
+  wine_log "no virtual display could be started"
+  return 1
+}
+
+wine_start() {
+  wine "$@" >>"${WINE_OUTPUT:-/dev/null}" 2>&1 &
+  WINE_PID=$!
+}
+
+wine_wait() {
+  local limit=$1 waited=0
+  while kill -0 "$WINE_PID" 2>/dev/null; do
+    if [ "$waited" -ge $((limit * 5)) ]; then
+      wine_log "program still running after ${limit}s: ending it"
+      kill "$WINE_PID" 2>/dev/null || true
+      wineserver -k 2>/dev/null || true
+      wait "$WINE_PID" 2>/dev/null || true
+      return 124
+    fi
+    sleep 0.2
+    waited=$((waited + 1))
+  done
+  local rc=0
+  wait "$WINE_PID" || rc=$?
+  return $rc
+}
+
+wine_run() {
+  local limit=$1; shift
+  wine_start "$@"
+  wine_wait "$limit"
+}
+
+wine_window_id() {
+  local title=$1 limit=$2 i id
+  for i in $(seq 1 $((limit * 2))); do
+    id=$(xdotool search --name "$title" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
+
+wine_key() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus "$1" || true; xdotool key --window "$1" "$2"; }
+
+wine_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+wine_screenshot() { mkdir -p "$(dirname "$1")"; import -window root "$1"; }
+
+wine_reg_query() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
+
+wine_user_dir() { echo "$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"; }
+wine_documents() { echo "$(wine_user_dir)/Documents"; }
+wine_program_files_x86() { echo "$WINEPREFIX/drive_c/Program Files (x86)"; }
+
+wine_cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$ORVANE_WINE_XVFB_PID" ]; then
+    kill "$ORVANE_WINE_XVFB_PID" 2>/dev/null || true
+    wait "$ORVANE_WINE_XVFB_PID" 2>/dev/null || true
+    ORVANE_WINE_XVFB_PID=""
+  fi
+}
