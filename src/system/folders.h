@@ -23,7 +23,8 @@ enum ShortcutFolderKind : int {
 };
 
 // Joins `more` to `base` as PathAppendW does: exactly one separator between
-// them. On the host, backslashes in `more` become slashes.
+// them. On the host, backslashes in `more` become slashes. Empty when the
+// result cannot be formed (on Windows: longer than MAX_PATH).
 std::wstring PathJoin(const std::wstring& base, const std::wstring& more);
 // Removes the last component ("C:\\a\\b" -> "C:\\a").
 std::wstring PathParent(const std::wstring& path);
@@ -31,6 +32,8 @@ std::wstring PathParent(const std::wstring& path);
 // Makes every folder of `path`; false only when the path is longer than 260.
 bool CreateDirectoryChain(const std::wstring& path);
 
+// The folder of `kind` (a value above CUSTOM is the desktop); CUSTOM names
+// no folder of its own and gives false. On failure the path is empty.
 bool GetShortcutFolder(ShortcutFolderKind kind, std::wstring& path);
 bool GetAppDataPath(std::wstring& path);
 bool GetDocumentsFolder(std::wstring& path);

@@ -10,8 +10,9 @@ std::wstring GetModuleFilePath();
 // GetPrivateProfileIntW: the integer of section/key, `defaultValue` when
 // the file, section or key is missing.
 int ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                  int defaultValue);
-// Environment variable as narrow text; false when unset.
+                   int defaultValue);
+// Environment variable as narrow text; false when unset or empty. On the
+// host, "env.NAME" lines of machine.ini answer first (system/host/machine_root.h).
 bool GetEnvironmentText(const std::string& name, std::string& value);
 // Fills the buffer from the system's cryptographic random source.
 bool FillCryptoRandom(void* buffer, size_t length);

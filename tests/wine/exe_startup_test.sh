@@ -58,7 +58,7 @@ check "install.log exists in Documents\\Orvane\\Orvane Downloader\\Log" test -f 
 header_is_exact() { # the file starts with the section header, in text mode
   local rule
   rule=$(printf -- '-%.0s' $(seq 40))
-  cmp -s -n 73 "$log" <(printf '\r\n\r\n%s\r\n00:00:00 : Init Log OK.\r\n' "$rule")
+  cmp -s -n 71 "$log" <(printf '\r\n\r\n%s\r\n00:00:00 : Init Log OK.\r\n' "$rule")
 }
 check "section header: two empty lines, 40 hyphens, Init Log OK" header_is_exact
 first=$(last_section)

@@ -93,7 +93,7 @@ std::wstring GetModuleFilePath() {
 }
 
 int ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                  int defaultValue) {
+                   int defaultValue) {
   std::wstring value;
   // A key with an empty value answers the default, as a missing one does.
   if (!ProfileValue(file, section, key, value) || value.empty()) return defaultValue;

@@ -17,7 +17,7 @@ std::wstring GetModuleFilePath() {
 }
 
 int ReadProfileInt(const std::wstring& file, const std::wstring& section, const std::wstring& key,
-                  int defaultValue) {
+                   int defaultValue) {
   return static_cast<int>(
       GetPrivateProfileIntW(section.c_str(), key.c_str(), defaultValue, file.c_str()));
 }

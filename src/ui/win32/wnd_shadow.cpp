@@ -113,7 +113,11 @@ void CWndShadow::Update() {
       for (int x = 0; x < width; ++x) {
         const double d = DistanceToRect(x, y, outline);
         double alpha = 0;
-        if (d < solid) {
+        // The shadow lies above its owner in z-order: inside the owner's
+        // outline it stays clear.
+        if (d <= 0) {
+          alpha = 0;
+        } else if (d < solid) {
           alpha = darkness_;
         } else if (d <= reach) {
           alpha = (1.0 - (d - solid) / (sharpness_ + 1)) * darkness_;
