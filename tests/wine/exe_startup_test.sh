@@ -28,8 +28,10 @@ rm -rf "$docs/Orvane" "$debug_ini"
 screens="$root/build/screens"
 title="Orvane Downloader Installer"
 
-# Starts the setup, waits for its window, saves a screenshot, presses Escape
-# and waits for the process to end. Extra arguments go to the setup.
+# Starts the setup, waits for its window, saves a screenshot, runs the
+# optional check while the window is open, presses Escape and waits for the
+# process to end. Extra arguments go to the setup.
+while_open=""
 run_setup() { # screenshot-name args...
   local shot=$1; shift
   wine_start "$exe" "$@"
@@ -38,8 +40,9 @@ run_setup() { # screenshot-name args...
     echo "FAILED: the setup window did not appear"; failures=$((failures + 1))
     wine_wait 5; return 1
   fi
-  sleep 2
+  sleep 5
   wine_screenshot "$screens/$shot.png"
+  if [ -n "$while_open" ]; then $while_open; fi
   wine_key "$window" Escape
   if ! wine_wait 120; then
     echo "FAILED: the setup did not end after Escape"; failures=$((failures + 1)); return 1
@@ -68,10 +71,14 @@ check "no test-mode line without the debug file" bash -c '! grep -q "Test Mode" 
 last_line_is_exit() { [ "$(grep -v '^$' <<<"$1" | tail -1 | cut -c12-)" = 'Exit app.' ]; }
 check "Exit app. is the last line" last_line_is_exit "$first"
 
-# Second run, with the debug file switching test mode on and arguments that
-# the setup must ignore.
-printf '[root]\r\nsetup_test_mode=1\r\n' >"$debug_ini"
+# Second run, with the debug file switching test mode and the debug view on,
+# and with arguments that the setup must ignore.
+printf '[root]\r\nsetup_test_mode=1\r\nshow_info_view=1\r\n' >"$debug_ini"
+info_view_is_shown() { xdotool search --onlyvisible --name '^Info :$' >/dev/null 2>&1; }
+check_info_view() { check "the debug view is shown" info_view_is_shown; }
+while_open=check_info_view
 run_setup test-mode /S --option=x
+while_open=""
 check "a second run appends a second section" [ "$(section_count)" = 2 ]
 second=$(last_section)
 test_mode_follows_system_mode() { grep -A1 'System Mode' <<<"$1" | tail -1 | grep -q ' : Test Mode : true$'; }

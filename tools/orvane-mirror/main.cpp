@@ -1,0 +1,84 @@
+// orvane-mirror: a development server that serves one file like a download
+// mirror on a loopback address, with fault injection. See --help.
+#include <signal.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "mirror_file_handler.h"
+#include "mirror_options.h"
+#include "mirror_server.h"
+#include "request_log.h"
+#include "text_page_handler.h"
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Fail(const std::string& error) {
+  std::fprintf(stderr, "orvane-mirror: %s\n", error.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MirrorOptions options;
+  std::string error;
+  if (!ParseMirrorOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "orvane-mirror: %s (see --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(MirrorUsageText(), stdout);
+    return 0;
+  }
+
+  // The stop signals are blocked in every thread (threads inherit the mask)
+  // and taken by the main thread with sigwait, so no handler runs amid the
+  // server's work. Writes to a client that left must not kill the process.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  RequestLog log;
+  if (!options.logPath.empty() && !log.Open(options.logPath, error)) return Fail(error);
+
+  const std::string urlPath =
+      options.urlPath.empty() ? "/download/" + FileName(options.file) : options.urlPath;
+  auto file = std::make_unique<MirrorFileHandler>(urlPath, options.faults);
+  if (!file->Open(options.file, error)) return Fail(error);
+
+  ServerSettings settings;
+  settings.bind = options.bind;
+  settings.port = options.port;
+  settings.delayMs = options.delayMs;
+  settings.throttle = options.throttle;
+  settings.bandwidth = options.bandwidth;
+  settings.neverAnswer = options.neverAnswer;
+  MirrorServer server(settings, log);
+  server.AddHandler(std::move(file));
+  if (options.flagPage) {
+    server.AddHandler(
+        std::make_unique<TextPageHandler>("/flag.php", options.flagBody, "text/html"));
+  }
+  if (!server.Listen(error)) return Fail(error);
+
+  std::printf("listening on http://%s:%u\n", options.bind.c_str(),
+              static_cast<unsigned>(server.Port()));
+  std::fflush(stdout);
+
+  std::thread runner([&server] { server.Run(); });
+  int signalNumber = 0;
+  sigwait(&stopSignals, &signalNumber);
+  server.Stop();
+  runner.join();
+  return 0;
+}

@@ -1,0 +1,272 @@
+#include "mirror_options.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char kUsage[] =
+    R"(Usage: orvane-mirror --file PATH [options]
+
+Serves one file over HTTP on a loopback address the way a download mirror does
+(HEAD length query, GET with byte ranges, capacity page /flag.php), with faults
+that can be switched on to test a downloader against a misbehaving mirror. One
+process is one mirror: start several on different ports or 127.0.0.x addresses.
+
+On start it prints one line "listening on http://ADDRESS:PORT" to standard
+output and serves until SIGTERM or SIGINT. Every connection gets one answer and
+is then closed ("Connection: close").
+
+Serving:
+  --file PATH          the file to serve (required); read when answering, its
+                       size is taken once at start
+  --url-path PATH      the URL path of the file (default "/download/NAME", NAME
+                       being the file's name); other paths answer 404
+  --bind ADDRESS       IPv4 address to listen on, within 127.0.0.0/8
+                       (default 127.0.0.1)
+  --port N             TCP port; 0 picks a free one (default 0)
+  --flag TEXT          body of "/flag.php" (default "1\n", which means the
+                       mirror has capacity; a body that does not start with
+                       '1' or is shorter than two characters means full);
+                       the escapes \n \r \t \\ \xHH are expanded
+  --no-flag            "/flag.php" answers 404
+  --log PATH           append the request log to PATH instead of standard error
+  --help               print this text and exit
+
+Conditions (every request):
+  --delay-ms N         wait N milliseconds before answering
+  --throttle N         send each response body at no more than N bytes/second
+  --bandwidth N        all connections together send no more than N bytes/second
+                       (for both, 0 is unlimited, the default)
+  --never-answer       read each request and never answer it; the connection is
+                       held until the client leaves or the server stops
+
+Faults of the file (its HEAD and GET answers; other paths are not affected):
+  --status CODE        answer with status CODE (400-599) and a short text body
+  --ignore-range       ignore Range: answer 200 with the whole file
+                       ("Accept-Ranges: none")
+  --wrong-length N     announce the file as N bytes long: Content-Length of HEAD
+                       and of a 200 answer, total of Content-Range; a 200 body
+                       is cut at N bytes, a 206 body is the requested bytes
+  --no-length          send no Content-Length (a body ends when the connection
+                       closes) and "*" as the total of Content-Range
+  --stall-after N      after N body bytes stop sending and hold the connection
+                       open until the client leaves (0: headers only)
+  --close-after N      after N body bytes close the connection (0: headers only)
+  --corrupt OFF:LEN    serve the file's bytes OFF to OFF+LEN-1 with every bit
+                       flipped, whatever range they are sent in (repeatable)
+  --faulty-gets N      only the first N GET requests of the file get the faults;
+                       later GETs are answered correctly (HEAD always gets them)
+
+Ranges: "bytes=A-B", "bytes=A-" and "bytes=-N" answer 206 with Content-Range
+"bytes A-B/SIZE" (B is cut to the last byte); a first byte at or past the end,
+or "bytes=-0", answers 416 with "Content-Range: bytes */SIZE"; a malformed
+header or several ranges are ignored (200, whole file).
+
+Request log, one line per request when its answer has ended (so a quick
+answer can be logged before a slower earlier one):
+  METHOD PATH range=RANGE status=CODE bytes=N end=END conn=C at=MS took=MS
+      peer=ADDR:PORT                                      (all on one line)
+  RANGE  the Range header as sent, "-" when absent
+  CODE   the status answered, "-" when none was
+  N      body bytes sent
+  END    ok, cut (--close-after), stalled (--stall-after), silent
+         (--never-answer), gone (client left first), stopped (server stopped),
+         timeout (request not complete in time), bad (malformed request),
+         not-http (not an HTTP request, e.g. a TLS handshake: closed unanswered)
+  C      the connection's number in the order connections were accepted
+  MS     milliseconds since the server started / the request's duration
+Fields are percent-escaped where they would hold spaces or control characters.
+
+Exit status: 0 after SIGTERM or SIGINT, 1 when the file or address cannot be
+used, 2 for a bad command line.
+)";
+
+bool ParseNumber(const std::string& text, uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+bool ParseSpan(const std::string& text, ByteSpan& span) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  return ParseNumber(text.substr(0, colon), span.offset) &&
+         ParseNumber(text.substr(colon + 1), span.length) && span.length > 0 &&
+         span.offset + span.length > span.offset;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+const char* MirrorUsageText() { return kUsage; }
+
+bool ExpandEscapes(const std::string& text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case 'x': {
+        const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& options,
+                        std::string& error) {
+  using Setter = std::function<bool(const std::string&)>;
+  FileFaults& faults = options.faults;
+  auto number = [](uint64_t& target) {
+    return Setter([&target](const std::string& v) { return ParseNumber(v, target); });
+  };
+  auto optionalNumber = [](std::optional<uint64_t>& target) {
+    return Setter([&target](const std::string& v) {
+      uint64_t n = 0;
+      if (!ParseNumber(v, n)) return false;
+      target = n;
+      return true;
+    });
+  };
+  const std::map<std::string, Setter> valued = {
+      {"--file",
+       [&](const std::string& v) {
+         options.file = v;
+         return !v.empty();
+       }},
+      {"--url-path",
+       [&](const std::string& v) {
+         options.urlPath = v;
+         return v.size() > 1 && v[0] == '/' && v != "/flag.php";
+       }},
+      {"--bind",
+       [&](const std::string& v) {
+         in_addr address{};
+         options.bind = v;
+         return inet_pton(AF_INET, v.c_str(), &address) == 1 &&
+                (ntohl(address.s_addr) >> 24) == 127;
+       }},
+      {"--port",
+       [&](const std::string& v) {
+         uint64_t n = 0;
+         if (!ParseNumber(v, n) || n > 65535) return false;
+         options.port = static_cast<uint16_t>(n);
+         return true;
+       }},
+      {"--flag", [&](const std::string& v) { return ExpandEscapes(v, options.flagBody); }},
+      {"--log",
+       [&](const std::string& v) {
+         options.logPath = v;
+         return !v.empty();
+       }},
+      {"--delay-ms", number(options.delayMs)},
+      {"--throttle", number(options.throttle)},
+      {"--bandwidth", number(options.bandwidth)},
+      {"--status",
+       [&](const std::string& v) {
+         uint64_t n = 0;
+         if (!ParseNumber(v, n) || n < 400 || n > 599) return false;
+         faults.status = static_cast<int>(n);
+         return true;
+       }},
+      {"--wrong-length", optionalNumber(faults.wrongLength)},
+      {"--stall-after", optionalNumber(faults.stallAfter)},
+      {"--close-after", optionalNumber(faults.closeAfter)},
+      {"--faulty-gets", optionalNumber(faults.faultyGets)},
+      {"--corrupt",
+       [&](const std::string& v) {
+         ByteSpan span;
+         if (!ParseSpan(v, span)) return false;
+         faults.corrupt.push_back(span);
+         return true;
+       }},
+  };
+  const std::map<std::string, bool*> flags = {
+      {"--help", &options.help},
+      {"--never-answer", &options.neverAnswer},
+      {"--ignore-range", &faults.ignoreRange},
+      {"--no-length", &faults.noLength},
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    std::optional<std::string> value;
+    const size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    if (name == "--no-flag" && !value) {
+      options.flagPage = false;
+      continue;
+    }
+    const auto flag = flags.find(name);
+    if (flag != flags.end() && !value) {
+      *flag->second = true;
+      continue;
+    }
+    const auto setter = valued.find(name);
+    if (setter == valued.end()) {
+      error = "unknown option \"" + std::string(argv[i]) + "\"";
+      return false;
+    }
+    if (!value) {
+      if (i + 1 == argc) {
+        error = "option " + name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!setter->second(*value)) {
+      error = "bad value \"" + *value + "\" for " + name;
+      return false;
+    }
+  }
+  if (options.help) return true;
+  if (options.file.empty()) {
+    error = "--file is required";
+    return false;
+  }
+  if (faults.wrongLength && faults.noLength) {
+    error = "--wrong-length and --no-length exclude each other";
+    return false;
+  }
+  return true;
+}
