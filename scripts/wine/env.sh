@@ -31,7 +31,7 @@ wine_prepare() {
     wine_log "creating the Wine prefix $WINEPREFIX (once; slow where 32-bit code is emulated)"
     rm -rf "$WINEPREFIX"
     mkdir -p "$(dirname "$WINEPREFIX")"
-    timeout 900 wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || {
+    timeout 1500 wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || {
       tail -20 "$WINEPREFIX.boot.log" >&2; wine_log "wineboot failed"; return 1; }
     timeout 300 wineserver -w || true
     touch "$WINEPREFIX/.orvane-ready"

@@ -16,9 +16,14 @@ int ReadDebugValue(const wchar_t* key) {
 
 bool ReadDebugSwitch(const wchar_t* key) { return ReadDebugValue(key) == 1; }
 
+namespace {
+std::atomic<bool> g_testModeKnownTrue{false};
+}  // namespace
+
 bool IsSetupTestMode() {
-  static std::atomic<bool> knownTrue{false};
-  if (knownTrue.load()) return true;
-  if (ReadDebugSwitch(kSwitchSetupTestMode)) knownTrue.store(true);
-  return knownTrue.load();
+  if (g_testModeKnownTrue.load()) return true;
+  if (ReadDebugSwitch(kSwitchSetupTestMode)) g_testModeKnownTrue.store(true);
+  return g_testModeKnownTrue.load();
 }
+
+void ForgetSetupTestMode() { g_testModeKnownTrue.store(false); }

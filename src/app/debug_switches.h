@@ -10,6 +10,8 @@ int ReadDebugValue(const wchar_t* key);
 bool ReadDebugSwitch(const wchar_t* key);
 // "setup_test_mode"; a true answer is remembered, a false one read again.
 bool IsSetupTestMode();
+// Drops the remembered answer, so tests of one process start afresh.
+void ForgetSetupTestMode();
 
 constexpr wchar_t kSwitchShowInfoView[] = L"show_info_view";
 constexpr wchar_t kSwitchSetupTestMode[] = L"setup_test_mode";

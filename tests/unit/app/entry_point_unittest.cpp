@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,7 +58,21 @@ std::vector<std::string> LogLines() {
   return lines;
 }
 
-TEST(EntryPointTest, StartsLogsRunsTheDialogAndEnds) {
+// Each test starts from a machine without a log, debug file or settings.
+class EntryPointTest : public testing::Test {
+ protected:
+  void SetUp() override { CleanMachine(); }
+  void TearDown() override { CleanMachine(); }
+  static void CleanMachine() {
+    std::filesystem::remove_all(MachineFolder("Documents") + "/Orvane");
+    std::filesystem::remove(MachineFolder("Documents") + "/KesDebugConfig.ini");
+    std::filesystem::remove(MachineRoot() + "/machine.ini");
+    ForgetSetupTestMode();
+  }
+};
+using IsSetupTestModeTest = EntryPointTest;
+
+TEST_F(EntryPointTest, StartsLogsRunsTheDialogAndEnds) {
   RecordingPlatform platform;
   EXPECT_EQ(RunEntryPoint(platform), 0);
   EXPECT_EQ(platform.steps,
@@ -70,7 +85,7 @@ TEST(EntryPointTest, StartsLogsRunsTheDialogAndEnds) {
   EXPECT_TRUE(platform.viewLines.empty());
 }
 
-TEST(EntryPointTest, DebugFileShowsTheViewAndTestMode) {
+TEST_F(EntryPointTest, DebugFileShowsTheViewAndTestMode) {
   WriteDebugFile("[root]\nshow_info_view=1\nsetup_test_mode=1\n");
   RecordingPlatform platform;
   RunEntryPoint(platform);
@@ -85,7 +100,7 @@ TEST(EntryPointTest, DebugFileShowsTheViewAndTestMode) {
   EXPECT_EQ(lines[7], "");
 }
 
-TEST(EntryPointTest, SwitchesAreOnOnlyForExactlyOne) {
+TEST_F(EntryPointTest, SwitchesAreOnOnlyForExactlyOne) {
   WriteDebugFile("[ROOT]\nshow_info_view=2\nsetup_test_mode=0\nsetup_test_language=1041\n");
   RecordingPlatform platform;
   RunEntryPoint(platform);
@@ -94,14 +109,14 @@ TEST(EntryPointTest, SwitchesAreOnOnlyForExactlyOne) {
   EXPECT_EQ(ReadDebugValue(kSwitchSetupTestLanguage), 1041);
 }
 
-TEST(EntryPointTest, ThirtyTwoBitSystemMode) {
+TEST_F(EntryPointTest, ThirtyTwoBitSystemMode) {
   std::ofstream(MachineRoot() + "/machine.ini") << "processor_architecture=0\n";
   RecordingPlatform platform;
   RunEntryPoint(platform);
   EXPECT_NE(LogFile().find(" : System Mode : x86\n"), std::string::npos);
 }
 
-TEST(IsSetupTestModeTest, TrueIsRememberedFalseIsReadAgain) {
+TEST_F(IsSetupTestModeTest, TrueIsRememberedFalseIsReadAgain) {
   EXPECT_FALSE(IsSetupTestMode());
   WriteDebugFile("[root]\nsetup_test_mode=1\n");
   EXPECT_TRUE(IsSetupTestMode());

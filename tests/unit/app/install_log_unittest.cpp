@@ -32,6 +32,7 @@ class InstallLogTest : public testing::Test {
   void SetUp() override {
     g_fakeTick = 0;
     g_sunk.clear();
+    std::filesystem::remove_all(MachineFolder("Documents") + "/Orvane");
     folder_ = MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log";
     path_ = AnsiToWide(folder_ + "/install.log");
   }
@@ -117,7 +118,7 @@ TEST_F(InstallLogTest, ConcurrentWritersKeepLinesWhole) {
 
 TEST(WriteLogTest, FormatsThroughTheProcessLogAndCutsLongMessages) {
   const std::wstring path =
-      AnsiToWide(MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log/install.log");
+      AnsiToWide(MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log/write_log.log");
   GetLog().Init(path);
   WriteLog("Window Version : %d,%d", 10, 0);
   const std::string huge(20000, 'x');
