@@ -1,0 +1,173 @@
+#include "setup/web_params.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/product_answers.h"
+#include "config/product_config.h"
+#include "config/site_settings.h"
+#include "unit/config/test_product_config.h"
+
+namespace {
+
+TEST(WebParamsTest, UrlEncode) {
+  const struct {
+    std::string text;
+    const char* encoded;
+  } kCases[] = {
+      {"", ""},
+      {"AZaz09-_.~", "AZaz09-_.~"},
+      {"a b", "a+b"},
+      {"+/=", "%2B%2F%3D"},
+      {"%&?#", "%25%26%3F%23"},
+      {"\xC3\xA9", "%C3%A9"},
+      {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(UrlEncode(c.text), c.encoded) << c.text;
+}
+
+TEST(WebParamsTest, Base64Encode) {
+  const struct {
+    std::string bytes;
+    const char* encoded;
+  } kCases[] = {
+      // RFC 4648, section 10.
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      // High bytes and NULs, the alphabet's last two letters.
+      {std::string("\0\xFF\xFE", 3), "AP/+"},
+      {"\xFB\xEF", "++8="},
+      {std::string(60, 'a'),
+       "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Base64Encode(c.bytes), c.encoded) << c.bytes;
+}
+
+TEST(WebParamsTest, ThankYouAddressOfTheExample) {
+  // A new 32-bit installation of 1.1.4.1 from the official setup, with an
+  // e-mail and a token known; the builders run in the order the finish step
+  // uses.
+  const auto config = GetProductConfig();
+  std::string address = GetThankYouUrl(*config, false, false) + "1.1.4.1";
+  address =
+      AddClientParams(address, "00-1a-2b-3c-4d-5e:08-60-6e-11-22-33", "user@example.com", "tok123");
+  address = AddCampaignParams(address, MakeCampaignInfo(*config, false, "1.1.4.1"), true,
+                              kCampaignThankYou, "");
+  address = AddAppFromParam(address, "official");
+
+  EXPECT_EQ(address, std::string(site::kWebBaseUrl) +
+                         "/thanks-for-installing-orvane-downloader?"
+                         "app_from=official&c_app_from=official&"
+                         "c_bm=orvane&c_app=orvane_downloader&c_sys=x86&c_dt=popup&c_wh=install&"
+                         "c_ad=orvane_orvane_downloader_thankyou&c_ver=1141&"
+                         "client_m=MDAtMWEtMmItM2MtNGQtNWU6MDgtNjAtNmUtMTEtMjItMzM%3D&"
+                         "client_e=dXNlckBleGFtcGxlLmNvbQ%3D%3D&client_t=tok123&"
+                         "soft=orvane_client&ad=orvane_client_thankyou&downloadmode=1&v=1.1.4.1");
+}
+
+TEST(WebParamsTest, ClientParams) {
+  const struct {
+    const char* address;
+    const char* machineId;
+    const char* email;
+    const char* token;
+    const char* expected;
+  } kCases[] = {
+      // Base64 "+", "/" and "=" travel URL-encoded.
+      {"https://w.example/p", ">>>?\?\?!", "", "",
+       "https://w.example/p?client_m=Pj4%2BPz8%2FIQ%3D%3D"},
+      {"https://w.example/p?v=1", "00-1a-2b-3c-4d-5e", "", "",
+       "https://w.example/p?client_m=MDAtMWEtMmItM2MtNGQtNWU%3D&v=1"},
+      {"https://w.example/p?v=1", "", "a@b.example", "",
+       "https://w.example/p?client_m=&client_e=YUBiLmV4YW1wbGU%3D&v=1"},
+      // The token goes as it is.
+      {"https://w.example/p", "", "", "t k+n", "https://w.example/p?client_m=&client_t=t k+n"},
+      // Every "?" takes the parameters.
+      {"a?b?c", "", "", "t", "a?client_m=&client_t=t&b?client_m=&client_t=t&c"},
+      {"", "", "", "", "?client_m="},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(AddClientParams(c.address, c.machineId, c.email, c.token), c.expected) << c.address;
+  }
+}
+
+TEST(WebParamsTest, CampaignParams) {
+  CampaignInfo x86;
+  x86.brand = "br";
+  x86.appCode = "app";
+  x86.versionText = "1.0.0.0";
+  CampaignInfo x64Uninstall = x86;
+  x64Uninstall.is64Edition = true;
+  x64Uninstall.installMode = false;
+  x64Uninstall.versionText = "10.2";
+
+  const struct {
+    const char* address;
+    const CampaignInfo* info;
+    bool popup;
+    int kind;
+    const char* extra;
+    const char* expected;
+  } kCases[] = {
+      {"u?v=1", &x86, true, kCampaignThankYou, "",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=popup&c_wh=install&c_ad=br_app_thankyou&c_ver=1000&v=1"},
+      {"u?v=1", &x86, false, kCampaignLegacy, "",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=click&c_wh=install&c_ad=br_app_intsall_old&c_ver=1000&"
+       "v=1"},
+      {"u?v=1", &x64Uninstall, false, kCampaignExtra, "survey",
+       "u?c_bm=br&c_app=app&c_sys=x64&c_dt=click&c_wh=uninstall&c_ad=br_app_survey&c_ver=102&v=1"},
+      {"u?v=1", &x86, false, kCampaignPlain, "ignored",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=click&c_wh=install&c_ad=br_app&c_ver=1000&v=1"},
+      {"u?v=1", &x86, false, 7, "ignored",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=click&c_wh=install&c_ad=br_app&c_ver=1000&v=1"},
+      // An address with its own c_ad keeps it and gets no second one.
+      {"u?v=1&c_ad=mine", &x86, true, kCampaignThankYou, "",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=popup&c_wh=install&c_ver=1000&v=1&c_ad=mine"},
+      // "c_ad=" not behind "&" does not count as the address's own.
+      {"u?c_ad=first", &x86, true, kCampaignThankYou, "",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=popup&c_wh=install&c_ad=br_app_thankyou&c_ver=1000&"
+       "c_ad=first"},
+      // Without "?" one is added first, so the parameters end with "&".
+      {"u", &x86, true, kCampaignThankYou, "",
+       "u?c_bm=br&c_app=app&c_sys=x86&c_dt=popup&c_wh=install&c_ad=br_app_thankyou&c_ver=1000&"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(AddCampaignParams(c.address, *c.info, c.popup, c.kind, c.extra), c.expected)
+        << c.address << " kind " << c.kind;
+  }
+}
+
+TEST(WebParamsTest, AppFromParam) {
+  const struct {
+    const char* address;
+    const char* appFrom;
+    const char* expected;
+  } kCases[] = {
+      {"u?v=1", "", "u?v=1"},
+      {"u", "official", "u?app_from=official&c_app_from=official"},
+      {"u?v=1", "official", "u?app_from=official&c_app_from=official&v=1"},
+      {"u?a?b", "x", "u?app_from=x&c_app_from=x&a?app_from=x&c_app_from=x&b"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(AddAppFromParam(c.address, c.appFrom), c.expected) << c.address << " " << c.appFrom;
+  }
+}
+
+TEST(WebParamsTest, CampaignInfoLowerCasesAsciiOnly) {
+  TestProductConfig config;
+  config.brand = "BrAnD \xC3\x84Z";
+  const CampaignInfo info = MakeCampaignInfo(config, true, "2.0");
+  EXPECT_EQ(info.brand, "brand \xC3\x84z");
+  EXPECT_EQ(info.appCode, "test_product");
+  EXPECT_TRUE(info.is64Edition);
+  EXPECT_TRUE(info.installMode);
+  EXPECT_EQ(info.versionText, "2.0");
+}
+
+}  // namespace
