@@ -1,0 +1,139 @@
+// The download engine's interface: fetches the file a download descriptor
+// describes from several mirrors at once, in byte ranges, into one target
+// file, verifies it block by block and reports through events and queries.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "download/download_types.h"
+#include "system/result_codes.h"
+
+// Events handed to the callback as (event, value1, value2).
+enum DownloadEvent : int32_t {
+  // (bytes written, file size), both cut to 32 bits, after every chunk.
+  kEventProgress = 3,
+  // (0, 0) or (bytes written, file size): the download failed.
+  kEventFailed = 4,
+  // (bytes written, file size): complete and verified; (0, 1): the file was
+  // already present and nothing was fetched.
+  kEventFinished = 5,
+  // (range id, address of the RangeItem): a range's worker thread ended.
+  kEventRangeEnded = 7,
+};
+
+// Download states as GetState answers them.
+enum DownloadState : int32_t {
+  kStateIdle = 0,             // idle or running
+  kStateVersionRejected = 3,  // the descriptor's version needs a newer setup
+  kStateFailed = 4,
+  kStateFinished = 5,
+};
+
+// What a range is doing.
+enum RangeStatus : int32_t {
+  E_Status_Runing = 0,          // its transfer runs
+  E_Status_StopByDispatch = 1,  // stopped, or complete
+  E_Status_Fail = 2,            // its transfer ended with an error
+  E_Status_Succeed = 3,         // its transfer ended without error
+  E_Status_Replaced = 4,        // a continuation range took over its rest
+};
+
+// One byte range and its transfer.
+struct RangeItem {
+  int32_t id = 0;
+  int64_t start = 0;  // first byte (also the first byte requested)
+  int64_t pos = 0;    // next byte to write
+  int64_t end = 0;    // last byte, inclusive
+  std::string url;    // mirror the range fetches from
+  // The running transfer (a libcurl easy handle), null while none runs.
+  void* transfer = nullptr;
+  int32_t transferResult = 0;  // libcurl result of the last transfer
+  uint32_t thread = 0;         // number of the range's worker thread (for the log)
+  uint32_t lastDataTick = 0;   // GetTickCount32 of the last chunk; creation time at first
+  uint32_t createTick = 0;
+  uint32_t endTick = 0;  // when the transfer returned
+  uint32_t speed = 0;    // bytes per second of the last chunk
+  int32_t status = E_Status_Runing;
+};
+
+using RangeTable = std::map<int32_t, RangeItem>;
+
+struct ProxySettings {
+  int32_t enabled = 0;
+  int32_t type = 0;  // 0 HTTP, 1 SOCKS5; any other type sets no proxy
+  std::string host;
+  std::string port;
+  std::string user;
+  std::string password;
+};
+
+struct ProgressSnapshot {
+  int32_t initialRanges = 0;
+  uint64_t fileSize = 0;
+  uint64_t bytesWritten = 0;
+  RangeTable ranges;
+};
+
+// Kilobytes fetched from one mirror host.
+struct UrlSizeRecord {
+  std::string host;
+  int64_t kilobytes = 0;
+};
+
+// Why the fallback mirror was taken.
+enum FallbackUseKind : int32_t {
+  kFallbackForRepair = 0,
+  kFallbackForStall = 1,
+  kFallbackForFailure = 2,
+  kFallbackForSplit = 3,
+};
+
+// One time the fallback mirror was taken because no other mirror was left.
+struct FallbackUseRecord {
+  std::string host;  // host of the mirror the range was on
+  int32_t kind = kFallbackForRepair;
+};
+
+// (event, value1, value2) → ignored. Called on the engine's threads, some of
+// them holding the download lock: it may read the queries but must not stop
+// or delete the downloader.
+using DownloadCallback = std::function<int(int32_t, intptr_t, intptr_t)>;
+
+class IDownloader {
+ public:
+  // Stops the run and waits for every thread of the engine to end.
+  virtual ~IDownloader() = default;
+  // Reads the descriptor text and runs the download on threads of the
+  // engine; returns at once. The text is copied.
+  virtual HResult StartFromText(const char* text, size_t length, const std::string& target) = 0;
+  // Fetches the descriptor from `url` into target + ".cfg", then as
+  // StartFromFile; returns at once.
+  virtual HResult StartFromUrl(const std::string& url, const std::string& target) = 0;
+  // Reads a descriptor file and runs the survey on the calling thread.
+  virtual HResult StartFromFile(const std::wstring& path, const std::string& target) = 0;
+  virtual HResult BeginDownload(const DownloadItem& item) = 0;
+  // Ends the run without waiting: transfers abort, no further event 4 or 5.
+  virtual HResult Stop() = 0;
+  virtual bool IsDownloading() = 0;
+  virtual HResult SetCallback(const DownloadCallback& callback) = 0;
+  virtual HResult GetProgress(ProgressSnapshot& snapshot) = 0;
+  virtual int32_t GetState() = 0;
+  virtual void SetProxy(const ProxySettings& proxy) = 0;
+  virtual bool IsUsingFallback() = 0;
+  virtual int32_t GetErrorCode() = 0;
+  virtual std::string GetErrorText() = 0;
+  virtual std::string GetLastFailLink() = 0;
+  virtual std::string GetRepairLink() = 0;
+  virtual int32_t GetCurlError() = 0;
+  virtual void GetAllUrlInfo(std::vector<MirrorRecord>& mirrors) = 0;
+  virtual void GetUsedUrls(std::vector<MirrorRecord>& mirrors) = 0;
+  virtual double GetFallbackKB() = 0;
+  virtual void GetUrlSizes(std::vector<UrlSizeRecord>& sizes) = 0;
+  virtual void GetFallbackRecords(std::vector<FallbackUseRecord>& records) = 0;
+};
+
+// Makes a DownloaderCurl; false when none could be made.
+bool CreateDownloader(IDownloader** downloader);

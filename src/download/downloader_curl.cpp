@@ -1,0 +1,733 @@
+// DownloaderCurl: starts, the descriptor thread, the ranges and their worker
+// threads, the write path, Stop and the queries.
+#include "download/downloader_curl.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "app/install_log.h"
+#include "download/curl_handle.h"
+#include "download/descriptor.h"
+#include "download/error_codes.h"
+#include "download/file_digest.h"
+#include "download/mirror_url.h"
+#include "system/file_io.h"
+#include "system/md5.h"
+#include "system/text_convert.h"
+#include "system/tick_count.h"
+
+namespace {
+
+constexpr char kRangeUserAgent[] = "Downloader";
+constexpr char kDescriptorUserAgent[] = "Lavf/55.13.102";
+// Proxy texts are formatted into buffers of this size.
+constexpr size_t kProxyTextSize = 260;
+
+}  // namespace
+
+void EnsureCurlGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+// One range transfer: handed to the worker thread, which owns it.
+struct DownloaderCurl::Transfer {
+  DownloaderCurl* owner = nullptr;
+  int32_t id = 0;
+  CurlEasy handle;
+  // The first byte asked for, and whether a Range header was sent.
+  int64_t requestStart = 0;
+  bool ranged = false;
+  // File offset of the next byte the server sends; unknown (-1) until the
+  // first chunk shows whether the answer is the range (206) or the whole
+  // file from its first byte (200).
+  int64_t streamOffset = -1;
+};
+
+// libcurl's C callbacks, forwarding to the downloader.
+struct TransferCallbacks {
+  static size_t RangeWrite(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
+    return transfer->owner->WriteRangeChunk(*transfer, data, size * count);
+  }
+  static int RangeAbortCheck(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
+    return transfer->owner->ShouldAbortRange(transfer->id) ? 1 : 0;
+  }
+  static size_t DescriptorWrite(char* data, size_t size, size_t count, void* context) {
+    auto* owner = static_cast<DownloaderCurl*>(context);
+    if (owner->m_cfgFile == nullptr) return 0;
+    return std::fwrite(data, size, count, owner->m_cfgFile) * size;
+  }
+  static int CancelCheck(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<DownloaderCurl*>(context)->m_cancel.load() ? 1 : 0;
+  }
+};
+
+DownloaderCurl::DownloaderCurl() { EnsureCurlGlobalInit(); }
+
+DownloaderCurl::~DownloaderCurl() {
+  StopAndJoin();
+  AutoMutex hold(m_lock);
+  if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
+  m_cfgFile = nullptr;
+}
+
+bool CreateDownloader(IDownloader** downloader) {
+  if (downloader == nullptr) return false;
+  *downloader = new (std::nothrow) DownloaderCurl();
+  return *downloader != nullptr;
+}
+
+void DownloaderCurl::StopAndJoin() {
+  Stop();
+  JoinThreads();
+}
+
+void DownloaderCurl::JoinThreads() {
+  // Joining may let a thread start another (the descriptor thread starts
+  // the dispatcher, workers start repairs), so collect until none is left.
+  for (;;) {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> hold(m_threadLock);
+      if (m_descriptorThread.joinable()) threads.push_back(std::move(m_descriptorThread));
+      if (m_dispatchThread.joinable()) threads.push_back(std::move(m_dispatchThread));
+      for (std::thread& worker : m_workers) threads.push_back(std::move(worker));
+      m_workers.clear();
+    }
+    if (threads.empty()) return;
+    for (std::thread& thread : threads) {
+      if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+      } else {
+        thread.join();
+      }
+    }
+  }
+}
+
+void DownloaderCurl::PrepareStart() {
+  bool running = false;
+  {
+    std::lock_guard<std::mutex> hold(m_threadLock);
+    running = m_descriptorThread.joinable() || m_dispatchThread.joinable() || !m_workers.empty();
+  }
+  if (running) {
+    Stop();
+    JoinThreads();
+  }
+}
+
+void DownloaderCurl::ResetState() {
+  AutoMutex hold(m_lock);
+  m_cancel = false;
+  m_downloading = false;
+  m_repairRequested = false;
+  m_repairPasses = 0;
+  m_bytesWritten = 0;
+  m_errorCode = 0;
+  m_curlError = 0;
+  m_lastFailLink.clear();
+  m_repairLink.clear();
+  m_state = kStateIdle;
+  m_finalEventSent = false;
+  m_usingFallback = false;
+  m_fallbackRecords.clear();
+}
+
+void DownloaderCurl::SendEvent(int32_t event, intptr_t value1, intptr_t value2) {
+  AutoMutex hold(m_lock);
+  if (m_callback) m_callback(event, value1, value2);
+}
+
+void DownloaderCurl::FinishRun(bool success, intptr_t value1, intptr_t value2) {
+  AutoMutex hold(m_lock);
+  m_downloading = false;
+  CloseFile();
+  { std::lock_guard<std::mutex> wake(m_wakeLock); }
+  m_wake.notify_all();
+  // After Stop the owner has let the run go: no final event.
+  if (m_cancel) return;
+  if (m_finalEventSent.exchange(true)) return;
+  m_state = success ? kStateFinished : kStateFailed;
+  SendEvent(success ? kEventFinished : kEventFailed, value1, value2);
+}
+
+void DownloaderCurl::FailRun(int32_t errorCode, intptr_t value1, intptr_t value2) {
+  AutoMutex hold(m_lock);
+  if (!m_finalEventSent && !m_cancel) m_errorCode = errorCode;
+  FinishRun(false, value1, value2);
+}
+
+// ---------------------------------------------------------------------------
+// Starts and the descriptor.
+
+HResult DownloaderCurl::StartFromText(const char* text, size_t length, const std::string& target) {
+  PrepareStart();
+  ResetState();
+  {
+    AutoMutex hold(m_lock);
+    m_targetPath = target;
+  }
+  // The text is copied: the caller's buffer need not outlive the call.
+  std::string copy;
+  bool hasText = text != nullptr;
+  if (hasText) copy.assign(text, strnlen(text, length));
+  m_downloading = true;
+  std::lock_guard<std::mutex> hold(m_threadLock);
+  m_descriptorThread = std::thread([this, hasText, copy = std::move(copy)]() mutable {
+    DescriptorThread(hasText ? std::move(copy) : std::string(1, '\0'));
+  });
+  return kS_OK;
+}
+
+void DownloaderCurl::DescriptorThread(std::string text) {
+  // A single NUL stands for a null text.
+  const bool isNull = text.size() == 1 && text[0] == '\0';
+  const HResult result = ReadDescriptorText(isNull ? nullptr : text.c_str(), text.size());
+  if (result == kS_OK) {
+    WriteLog("Download_Thread_Download_Cfg : succeed.\n");
+  } else {
+    WriteLog("Download_Thread_Download_Cfg : failed.\n");
+    WriteLog("Download_Thread_Download_Cfg : error.\n");
+  }
+}
+
+HResult DownloaderCurl::LoadDescriptorText(const char* text, size_t length) {
+  ResetState();
+  m_downloading = true;
+  return ReadDescriptorText(text, length);
+}
+
+HResult DownloaderCurl::ReadDescriptorText(const char* text, size_t length) {
+  HResult result = kE_FAIL;
+  if (text != nullptr) {
+    std::shared_ptr<IXMLParse> xml;
+    if (CreateXMLParse(xml) != kS_OK || !xml || !xml->LoadXmlText(text, length)) {
+      m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
+      result = kE_INVALIDARG;
+    } else {
+      std::string target;
+      {
+        AutoMutex hold(m_lock);
+        target = m_targetPath;
+      }
+      result = LoadConfig(xml, target);
+    }
+  }
+  if (result < 0) FinishRun(false, 0, 0);
+  return result;
+}
+
+HResult DownloaderCurl::StartFromFile(const std::wstring& path, const std::string& target) {
+  PrepareStart();
+  ResetState();
+  m_downloading = true;
+  const HResult result = ReadDescriptorFile(path, target);
+  if (result < 0) FinishRun(false, 0, 0);
+  return result;
+}
+
+HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::string& target) {
+  std::shared_ptr<IXMLParse> xml;
+  if (CreateXMLParse(xml) != kS_OK || !xml || !xml->LoadXmlFile(path)) {
+    m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
+    return kE_INVALIDARG;
+  }
+  return LoadConfig(xml, target);
+}
+
+HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
+                                   const std::string& target) {
+  if (!xml) {
+    m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
+    return kE_INVALIDARG;
+  }
+  DownloadItem item;
+  item.targetPath = target;
+  {
+    AutoMutex hold(m_lock);
+    m_targetPath = target;
+  }
+  const DownloadError read = LoadDescriptor(*xml, item);
+  if (read != DownloadError::NoError) {
+    m_errorCode = static_cast<int32_t>(read);
+    if (read == DownloadError::ConfigLoadVersionError ||
+        read == DownloadError::NeedUpdateDownload) {
+      m_state = kStateVersionRejected;
+    }
+    return kE_ABORT;
+  }
+
+  // A complete file from an earlier run is not fetched again.
+  std::array<uint8_t, 16> digest{};
+  if (FileExists(AnsiToWide(target)) && Md5OfFile(target, digest) &&
+      DigestToHex(digest, true) == item.wholeDigest) {
+    m_errorCode = static_cast<int32_t>(DownloadError::NoNeedDownload);
+    FinishRun(true, 0, 1);
+    return kS_OK;
+  }
+  return BeginDownload(item);
+}
+
+HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
+  {
+    AutoMutex hold(m_lock);
+    m_item = item;
+    m_fileSize = item.FileSize();
+  }
+  DownloadItem surveyed = item;
+  if (CheckDownload(surveyed) != kS_OK) {
+    WriteLog("Error : BeginDownload (CheckDownload(siItem) != S_OK).\n");
+    m_state = kStateFailed;
+    m_errorCode = static_cast<int32_t>(DownloadError::DownloadCheckUrlError);
+    return kE_FAIL;
+  }
+
+  AutoMutex hold(m_lock);
+  m_item.threadsPerMirror = surveyed.threadsPerMirror;
+  // Stopped while the mirrors were surveyed: the target is left alone.
+  if (m_cancel) return kE_ABORT;
+  CloseFile();
+  m_fileSize = 0;
+  m_bytesWritten = 0;
+  m_fileSize = m_item.FileSize();
+  // There is no resume: the target is written from the start.
+  m_file = std::fopen(m_item.targetPath.c_str(), "wb");
+  WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n",
+           m_file != nullptr ? 1 : 0, 1, m_item.targetPath.c_str());
+  if (m_file == nullptr) {
+    // Nothing could be written: fail now rather than after every range.
+    WriteLog("Download_BeginDownload : cannot open the target for writing.\n");
+    m_errorCode = static_cast<int32_t>(DownloadError::DownloadExeError);
+    return kE_FAIL;
+  }
+  return InitDownload();
+}
+
+// ---------------------------------------------------------------------------
+// The descriptor fetch of StartFromUrl.
+
+HResult DownloaderCurl::StartFromUrl(const std::string& url, const std::string& target) {
+  PrepareStart();
+  ResetState();
+  {
+    AutoMutex hold(m_lock);
+    m_cfgRecord = RangeItem();
+    m_cfgRecord.url = url;
+    m_cfgRecord.lastDataTick = m_cfgRecord.createTick = GetTickCount32();
+    m_cfgUrl = url;
+    m_targetPath = target;
+    m_cfgPath = target + ".cfg";
+    if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
+    m_cfgFile = std::fopen(m_cfgPath.c_str(), "wb");
+    if (m_cfgFile == nullptr) return kE_INVALIDARG;
+  }
+  if (!m_cancel) m_downloading = true;
+  std::lock_guard<std::mutex> hold(m_threadLock);
+  m_descriptorThread = std::thread([this] { FetchDescriptorThread(); });
+  WriteLog("Download_BeginDownload : Download link id(%d) thread(%d).\n", 0, 0);
+  return kS_OK;
+}
+
+void DownloaderCurl::FetchDescriptorThread() {
+  for (int32_t attempt = 0; attempt < kDescriptorFetchAttempts && !m_cancel; ++attempt) {
+    // Every attempt gets a fresh file and a fresh transfer.
+    if (attempt > 0) {
+      if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
+      m_cfgFile = std::fopen(m_cfgPath.c_str(), "wb");
+    }
+    CurlEasy handle(curl_easy_init());
+    if (!handle || m_cfgFile == nullptr) break;
+    CURL* curl = handle.get();
+    curl_easy_setopt(curl, CURLOPT_URL, m_cfgUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransferCallbacks::DescriptorWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::CancelCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kSurveyConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kDescriptorUserAgent);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    ApplyProxy(curl);
+    const CURLcode result = curl_easy_perform(curl);
+    handle.reset();
+    {
+      AutoMutex hold(m_lock);
+      m_cfgRecord.transferResult = result;
+      m_cfgRecord.endTick = GetTickCount32();
+      m_cfgRecord.status = result == CURLE_OK ? E_Status_Succeed : E_Status_Fail;
+    }
+    if (result != CURLE_OK) {
+      WriteLog("Download_Thread_Download_Cfg : failed.\n");
+      continue;
+    }
+    const HResult loaded = OnCfgDownloaded(&m_cfgRecord);
+    if (loaded == kS_OK) {
+      WriteLog("Download_Thread_Download_Cfg : succeed.\n");
+      return;
+    }
+    WriteLog("Download_Thread_Download_Cfg : failed.\n");
+    // Only a descriptor that did not arrive whole is fetched again; any
+    // later failure (version, survey, target) ends the run with its code.
+    if (m_errorCode != static_cast<int32_t>(DownloadError::ConfigLoadError)) {
+      FinishRun(false, 0, 0);
+      WriteLog("Download_Thread_Download_Cfg : error.\n");
+      return;
+    }
+  }
+  if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
+  m_cfgFile = nullptr;
+  WriteLog("Download_Thread_Download_Cfg : error.\n");
+  FailRun(static_cast<int32_t>(DownloadError::ConfigDownloadError), 0, 0);
+}
+
+HResult DownloaderCurl::OnCfgDownloaded(RangeItem* record) {
+  if (record == nullptr || m_cfgFile == nullptr) return kE_POINTER;
+  std::fclose(m_cfgFile);
+  m_cfgFile = nullptr;
+  const std::wstring path = AnsiToWide(m_cfgPath);
+  if (!FileExists(path)) return kE_FAIL;
+  return ReadDescriptorFile(path, m_targetPath);
+}
+
+// ---------------------------------------------------------------------------
+// Ranges and their transfers.
+
+HResult DownloaderCurl::InitDownload() {
+  AutoMutex hold(m_lock);
+  if (m_cancel) return kE_ABORT;
+  const size_t mirrors = m_vecUrlCfg.size();
+  if (mirrors < 1) {
+    m_errorCode = static_cast<int32_t>(DownloadError::DownloadUrlCountError);
+    return kE_INVALIDARG;
+  }
+  m_bytesWritten = 0;
+  const int32_t perMirror = m_item.threadsPerMirror >= 1 && m_item.threadsPerMirror <= 10
+                                ? m_item.threadsPerMirror
+                                : kDefaultThreadsPerMirror;
+  const int32_t count = static_cast<int32_t>(mirrors) * perMirror;
+  m_initialRanges = count;
+  m_ranges.clear();
+  m_downloading = true;
+  const uint64_t length = m_fileSize / static_cast<uint64_t>(count);
+  const uint32_t now = GetTickCount32();
+  for (int32_t i = 0; i < count; ++i) {
+    RangeItem range;
+    range.id = i;
+    range.url = m_vecUrlCfg[static_cast<size_t>(i) % mirrors].url;
+    range.start = range.pos = static_cast<int64_t>(static_cast<uint64_t>(i) * length);
+    range.end = i == count - 1 ? static_cast<int64_t>(m_fileSize) - 1
+                               : range.start + static_cast<int64_t>(length) - 1;
+    range.lastDataTick = range.createTick = now;
+    m_ranges[i] = range;
+    BeginDownloadItem(m_ranges[i]);
+  }
+  {
+    std::lock_guard<std::mutex> threads(m_threadLock);
+    m_dispatchThread = std::thread([this] { Dispatch(); });
+  }
+  WriteLog("Download_InitDownload : start download dispatch, thread(%d).\n", 1);
+  return kS_OK;
+}
+
+void DownloaderCurl::ApplyProxy(void* handle) {
+  CURL* curl = static_cast<CURL*>(handle);
+  ProxySettings proxy;
+  {
+    AutoMutex hold(m_lock);
+    proxy = m_proxy;
+  }
+  if (proxy.enabled == 0) return;
+  if (proxy.type == 0) {
+    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  } else if (proxy.type == 1) {
+    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
+  } else {
+    return;
+  }
+  char text[kProxyTextSize];
+  std::snprintf(text, sizeof text, "%s:%s", proxy.host.c_str(), proxy.port.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, text);
+  std::snprintf(text, sizeof text, "%s:%s", proxy.user.c_str(), proxy.password.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, text);
+}
+
+HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
+  AutoMutex hold(m_lock);
+  CurlEasy handle(curl_easy_init());
+  if (!handle) return kE_FAIL;
+  auto transfer = std::make_unique<Transfer>();
+  transfer->owner = this;
+  transfer->id = range.id;
+  transfer->requestStart = range.start;
+  CURL* curl = handle.get();
+  range.transfer = curl;
+  range.transferResult = 0;
+  range.status = E_Status_Runing;
+
+  curl_easy_setopt(curl, CURLOPT_URL, range.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransferCallbacks::RangeWrite);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::RangeAbortCheck);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kRangeUserAgent);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // An error page is never file data.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  if (range.end >= 0 && range.end <= 0xFFFFFFFFll &&
+      range.end <= static_cast<int64_t>(m_item.FileSize())) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld-%lld", static_cast<long long>(range.start),
+                  static_cast<long long>(range.end));
+    curl_easy_setopt(curl, CURLOPT_RANGE, text);
+    transfer->ranged = true;
+  }
+  ApplyProxy(curl);
+  transfer->handle = std::move(handle);
+  range.thread = ++m_threadCounter;
+  {
+    std::lock_guard<std::mutex> threads(m_threadLock);
+    m_workers.emplace_back([this, id = range.id, t = std::move(transfer)]() mutable {
+      WorkerThread(id, std::move(t));
+    });
+  }
+  WriteLog("Download_BeginDownloadItem : id(%d) thread(%d).\n", range.id,
+           static_cast<int>(range.thread));
+  return kS_OK;
+}
+
+void DownloaderCurl::WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer) {
+  const CURLcode result = curl_easy_perform(transfer->handle.get());
+  {
+    AutoMutex hold(m_lock);
+    auto found = m_ranges.find(id);
+    if (found != m_ranges.end()) {
+      RangeItem& range = found->second;
+      range.transferResult = result;
+      range.endTick = GetTickCount32();
+      if (range.status == E_Status_Runing) {
+        // A transfer that ended cleanly before its range was full (a server
+        // that closed early without announcing a length) has failed: the
+        // dispatcher continues the rest elsewhere.
+        const bool complete = range.pos >= range.end + 1;
+        range.status = result == CURLE_OK && complete ? E_Status_Succeed : E_Status_Fail;
+      }
+      range.transfer = nullptr;
+    }
+  }
+  transfer->handle.reset();
+  CheckFinish(id);
+  AutoMutex hold(m_lock);
+  auto found = m_ranges.find(id);
+  const int32_t status = found != m_ranges.end() ? found->second.status : E_Status_StopByDispatch;
+  if (result != CURLE_OK && status != E_Status_StopByDispatch) {
+    WriteLog("Download_Internal ERROR ID(%d), Result(%d).\n", id, static_cast<int>(result));
+  } else {
+    WriteLog("Download_Internal Finish (%d).\n", id);
+  }
+}
+
+size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, size_t bytes) {
+  AutoMutex hold(m_lock);
+  auto found = m_ranges.find(transfer.id);
+  if (found == m_ranges.end()) return 0;
+  RangeItem& range = found->second;
+  if (transfer.streamOffset < 0) {
+    long status = 0;
+    curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    // A server that ignores Range sends the file from its first byte.
+    transfer.streamOffset = transfer.ranged && status == 206 ? transfer.requestStart : 0;
+  }
+  size_t consumed = 0;
+  // Bytes before the range's position (sent by a server that ignored Range)
+  // are passed over.
+  if (transfer.streamOffset < range.pos) {
+    const uint64_t before = static_cast<uint64_t>(range.pos - transfer.streamOffset);
+    consumed = static_cast<size_t>(std::min<uint64_t>(before, bytes));
+    transfer.streamOffset += static_cast<int64_t>(consumed);
+  }
+  // A stream ahead of the position would leave a gap: end the transfer.
+  if (transfer.streamOffset > range.pos) return 0;
+  size_t take = bytes - consumed;
+  const int64_t room = range.end - range.pos + 1;
+  if (room <= 0) {
+    take = 0;
+  } else if (static_cast<uint64_t>(take) > static_cast<uint64_t>(room)) {
+    take = static_cast<size_t>(room);
+  }
+  size_t written = 0;
+  if (take > 0) {
+    written = WriteAt(data + consumed, take, range.pos);
+    range.pos += static_cast<int64_t>(written);
+    transfer.streamOffset += static_cast<int64_t>(written);
+  }
+  const uint32_t now = GetTickCount32();
+  const uint32_t elapsed = now - range.lastDataTick;
+  if (elapsed != 0) {
+    range.speed = static_cast<uint32_t>(static_cast<uint32_t>(bytes) * 1000u / elapsed);
+    range.lastDataTick = now;
+  }
+  // A short count makes libcurl end the transfer: the range is full, or the
+  // run no longer writes.
+  return consumed + written;
+}
+
+size_t DownloaderCurl::WriteAt(const char* data, size_t bytes, int64_t offset) {
+  if (!m_downloading || m_file == nullptr) return 0;
+  if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+  const size_t written = std::fwrite(data, 1, bytes, m_file);
+  m_bytesWritten = std::min<uint64_t>(m_bytesWritten + written, m_fileSize);
+  SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
+            static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
+  return written;
+}
+
+bool DownloaderCurl::ShouldAbortRange(int32_t id) {
+  if (m_cancel) return true;
+  AutoMutex hold(m_lock);
+  auto found = m_ranges.find(id);
+  if (found == m_ranges.end()) return true;
+  const int32_t status = found->second.status;
+  return status == E_Status_StopByDispatch || status == E_Status_Fail;
+}
+
+void DownloaderCurl::CloseFile() {
+  AutoMutex hold(m_lock);
+  WriteLog("Download_CloseFile.\n");
+  if (m_file != nullptr) {
+    const int result = std::fclose(m_file);
+    m_file = nullptr;
+    WriteLog("CloseFile %d.\n", result);
+  }
+}
+
+HResult DownloaderCurl::Stop() {
+  {
+    AutoMutex hold(m_lock);
+    m_cancel = true;
+    m_downloading = false;
+    CloseFile();
+    for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
+    m_fileSize = 0;
+    m_bytesWritten = 0;
+  }
+  { std::lock_guard<std::mutex> wake(m_wakeLock); }
+  m_wake.notify_all();
+  return kS_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Queries.
+
+bool DownloaderCurl::IsDownloading() { return m_downloading; }
+
+HResult DownloaderCurl::SetCallback(const DownloadCallback& callback) {
+  if (!callback) return kE_POINTER;
+  AutoMutex hold(m_lock);
+  m_callback = callback;
+  return kS_OK;
+}
+
+HResult DownloaderCurl::GetProgress(ProgressSnapshot& snapshot) {
+  AutoMutex hold(m_lock);
+  snapshot.initialRanges = m_initialRanges;
+  snapshot.fileSize = m_fileSize;
+  snapshot.bytesWritten = m_bytesWritten;
+  snapshot.ranges = m_ranges;
+  return kS_OK;
+}
+
+int32_t DownloaderCurl::GetState() { return m_state; }
+
+void DownloaderCurl::SetProxy(const ProxySettings& proxy) {
+  AutoMutex hold(m_lock);
+  m_proxy = proxy;
+}
+
+bool DownloaderCurl::IsUsingFallback() {
+  AutoMutex hold(m_lock);
+  return m_usingFallback;
+}
+
+int32_t DownloaderCurl::GetErrorCode() { return m_errorCode; }
+
+std::string DownloaderCurl::GetErrorText() { return DownloadErrorName(m_errorCode.load()); }
+
+std::string DownloaderCurl::GetLastFailLink() {
+  AutoMutex hold(m_lock);
+  return m_lastFailLink;
+}
+
+std::string DownloaderCurl::GetRepairLink() {
+  AutoMutex hold(m_lock);
+  return m_repairLink;
+}
+
+int32_t DownloaderCurl::GetCurlError() {
+  AutoMutex hold(m_lock);
+  return m_curlError;
+}
+
+void DownloaderCurl::GetAllUrlInfo(std::vector<MirrorRecord>& mirrors) {
+  AutoMutex hold(m_lock);
+  mirrors = m_allUrls;
+}
+
+void DownloaderCurl::GetUsedUrls(std::vector<MirrorRecord>& mirrors) {
+  AutoMutex hold(m_lock);
+  mirrors = m_vecUrlCfg;
+}
+
+void DownloaderCurl::GetFallbackRecords(std::vector<FallbackUseRecord>& records) {
+  AutoMutex hold(m_lock);
+  records = m_fallbackRecords;
+}
+
+double DownloaderCurl::FallbackKBLocked() const {
+  double kilobytes = 0;
+  for (const auto& entry : m_ranges) {
+    const RangeItem& range = entry.second;
+    if (IsFallbackUrl(range.url))
+      kilobytes += static_cast<double>(range.pos - range.start) / 1024.0;
+  }
+  return kilobytes;
+}
+
+double DownloaderCurl::GetFallbackKB() {
+  AutoMutex hold(m_lock);
+  return FallbackKBLocked();
+}
+
+void DownloaderCurl::GetUrlSizes(std::vector<UrlSizeRecord>& sizes) {
+  AutoMutex hold(m_lock);
+  sizes.clear();
+  for (const MirrorRecord& mirror : m_vecUrlCfg) {
+    if (mirror.host.empty()) continue;
+    double kilobytes = 0;
+    if (IsFallbackUrl(mirror.host)) {
+      kilobytes = FallbackKBLocked();
+    } else {
+      for (const auto& entry : m_ranges) {
+        const RangeItem& range = entry.second;
+        if (range.url.find(mirror.host) != std::string::npos)
+          kilobytes += static_cast<double>(range.pos - range.start) / 1024.0;
+      }
+    }
+    sizes.push_back(UrlSizeRecord{mirror.host, static_cast<int64_t>(kilobytes)});
+  }
+}

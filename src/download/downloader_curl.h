@@ -1,0 +1,205 @@
+// The download engine on libcurl's easy interface: one worker thread and one
+// transfer per byte range, a dispatcher thread that moves stalled and failed
+// ranges and splits long ones, and block verification with repair.
+//
+// Threads: the caller's (starts, queries, Stop), one descriptor thread per
+// start (descriptor, already-present check, mirror survey), one worker per
+// range and one dispatcher per run. Everything the threads share is either
+// atomic or guarded by the download lock (download_lock.h). The destructor
+// stops the run and joins every thread, so nothing touches the object after
+// it is gone.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download/download_lock.h"
+#include "download/downloader.h"
+#include "download/xml_parse.h"
+
+// Threads per mirror when the item does not name a count between 1 and 10.
+constexpr int32_t kDefaultThreadsPerMirror = 2;
+// Threads per mirror when only the fallback mirror is usable.
+constexpr int32_t kFallbackThreadsPerMirror = 5;
+// Mirrors used at once.
+constexpr size_t kMaxMirrorsInUse = 5;
+// The dispatcher's period, the stall limit and the split threshold.
+constexpr uint32_t kDispatchPeriodMs = 2000;
+constexpr uint32_t kStallLimitMs = 6000;
+constexpr int64_t kMinSplitRemaining = 512000;
+// Above this share of the file, stalled ranges are left alone.
+constexpr double kStallReplaceCutoff = 0.9;
+// Range transfers: libcurl ends one that moves less than 1 byte/s for 5 s.
+constexpr long kRangeLowSpeedLimit = 1;
+constexpr long kRangeLowSpeedTime = 5;
+constexpr long kRangeTimeoutSeconds = 20000;
+// Survey requests (length and flag page) are bounded so that a mirror that
+// accepts and never answers cannot hold the setup.
+constexpr long kSurveyConnectTimeoutSeconds = 3;
+constexpr long kSurveyTimeoutSeconds = 8;
+// Verification passes that may schedule repairs before the run fails: bad
+// blocks that stay bad (wrong digests in the descriptor, every mirror
+// corrupt) must not loop forever.
+constexpr int32_t kMaxRepairPasses = 4;
+// Attempts of the descriptor fetch of StartFromUrl.
+constexpr int32_t kDescriptorFetchAttempts = 3;
+
+class DownloaderCurl : public IDownloader {
+ public:
+  DownloaderCurl();
+  ~DownloaderCurl() override;
+  DownloaderCurl(const DownloaderCurl&) = delete;
+  DownloaderCurl& operator=(const DownloaderCurl&) = delete;
+
+  // IDownloader, in slot order.
+  HResult StartFromText(const char* text, size_t length, const std::string& target) override;
+  HResult StartFromUrl(const std::string& url, const std::string& target) override;
+  HResult StartFromFile(const std::wstring& path, const std::string& target) override;
+  HResult BeginDownload(const DownloadItem& item) override;
+  HResult Stop() override;
+  bool IsDownloading() override;
+  HResult SetCallback(const DownloadCallback& callback) override;
+  HResult GetProgress(ProgressSnapshot& snapshot) override;
+  int32_t GetState() override;
+  void SetProxy(const ProxySettings& proxy) override;
+  bool IsUsingFallback() override;
+  int32_t GetErrorCode() override;
+  std::string GetErrorText() override;
+  std::string GetLastFailLink() override;
+  std::string GetRepairLink() override;
+  int32_t GetCurlError() override;
+  void GetAllUrlInfo(std::vector<MirrorRecord>& mirrors) override;
+  void GetUsedUrls(std::vector<MirrorRecord>& mirrors) override;
+  double GetFallbackKB() override;
+  void GetUrlSizes(std::vector<UrlSizeRecord>& sizes) override;
+  void GetFallbackRecords(std::vector<FallbackUseRecord>& records) override;
+
+  // The engine's own steps.
+  // The descriptor fetched by StartFromUrl has arrived: reads it (StartFromFile).
+  virtual HResult OnCfgDownloaded(RangeItem* record);
+  virtual HResult LoadDescriptorText(const char* text, size_t length);
+  virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::string& target);
+  // The mirror survey: fills the mirrors in use and the fallback record.
+  virtual HResult CheckDownload(DownloadItem& item);
+  // Cuts the file into ranges, starts them and the dispatcher.
+  virtual HResult InitDownload();
+  // Starts the transfer and worker thread of a range of the table; the
+  // caller holds the download lock.
+  virtual HResult BeginDownloadItem(RangeItem& range);
+  // ICMP echo to the URL's host (without its port): true with the
+  // round-trip time in milliseconds when it was answered.
+  virtual bool CheckPing(const std::string& url, int32_t& roundTripMs);
+
+  // Survey requests.
+  // The length a HEAD request reports; -1 when there is none or it failed.
+  int64_t GetDownloadFileLenth(const std::string& url);
+  // The body of a GET, or "error" when the transfer failed.
+  std::string HttpGetText(const std::string& url);
+  // The mirror's flag page allows its use (always true for a fallback URL).
+  bool GetNetworkNotFull(const std::string& url);
+
+ protected:
+  // Stop, then waits for every thread of the engine. A class that overrides
+  // the engine's steps calls it in its destructor, before its own members go.
+  void StopAndJoin();
+
+ private:
+  struct Transfer;
+  friend struct TransferCallbacks;
+
+  void ResetState();
+  void CloseFile();
+  // Ends the run once: state, downloading cleared, event 4 or 5. Nothing is
+  // sent after Stop, and only the first end of a run counts.
+  void FinishRun(bool success, intptr_t value1, intptr_t value2);
+  void FailRun(int32_t errorCode, intptr_t value1, intptr_t value2);
+  void SendEvent(int32_t event, intptr_t value1, intptr_t value2);
+  void ApplyProxy(void* handle);
+  // Thread bodies.
+  void DescriptorThread(std::string text);
+  HResult ReadDescriptorText(const char* text, size_t length);
+  HResult ReadDescriptorFile(const std::wstring& path, const std::string& target);
+  // Stops and joins the threads of an earlier run before a new start.
+  void PrepareStart();
+  void FetchDescriptorThread();
+  void WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer);
+  void Dispatch();
+  // Write callback and abort check of a range transfer.
+  size_t WriteRangeChunk(Transfer& transfer, const char* data, size_t bytes);
+  bool ShouldAbortRange(int32_t id);
+  // Writes at a file offset; counts and sends event 3. Under the lock.
+  size_t WriteAt(const char* data, size_t bytes, int64_t offset);
+
+  // Verification and repair (under the lock).
+  void CheckFinish(int32_t rangeId);
+  // 1 verified, 0 not (repairs were scheduled when `repair`), kE_FAIL when
+  // the file cannot be read back.
+  int32_t CheckHash(bool repair);
+  HResult RepairData(int64_t first, int64_t last);
+  // Dispatch rules (under the lock).
+  // The mirror of the fastest range not on `avoid` (any when null); false
+  // when no range has moved data.
+  bool GetBestURL(const std::string* avoid, std::string& url);
+  // A new running range continuing `from` at its pos on `url`, entered into
+  // the table; answers its id.
+  int32_t AddContinuation(const RangeItem& from, const std::string& url, int64_t start,
+                          int64_t end);
+  bool DispatchFailedRange(RangeItem& range);
+  void DispatchStalledRange(RangeItem& range);
+  void DispatchFinishedRange(RangeItem& range);
+  bool IsOnFallback(const RangeItem& range) const;
+  double FallbackKBLocked() const;
+  void JoinThreads();
+
+  DownloadLock m_lock;
+  // Guards the thread objects; never held while joining, and taken after
+  // m_lock when both are needed.
+  std::mutex m_threadLock;
+
+  // Per-run flags read without the lock.
+  std::atomic<bool> m_downloading{false};
+  std::atomic<bool> m_cancel{false};
+  std::atomic<int32_t> m_state{kStateIdle};
+  std::atomic<int32_t> m_errorCode{0};
+  std::atomic<bool> m_finalEventSent{false};
+
+  // Under m_lock.
+  DownloadItem m_item;
+  std::vector<MirrorRecord> m_vecUrlCfg;
+  std::vector<MirrorRecord> m_allUrls;
+  MirrorRecord m_fallback;
+  RangeTable m_ranges;
+  FILE* m_file = nullptr;
+  uint64_t m_fileSize = 0;
+  uint64_t m_bytesWritten = 0;
+  int32_t m_initialRanges = 0;
+  bool m_usingFallback = false;
+  bool m_repairRequested = false;
+  int32_t m_repairPasses = 0;
+  int32_t m_curlError = 0;
+  std::string m_lastFailLink;
+  std::string m_repairLink;
+  std::vector<FallbackUseRecord> m_fallbackRecords;
+  ProxySettings m_proxy;
+  DownloadCallback m_callback;
+  std::string m_targetPath;
+  uint32_t m_threadCounter = 0;
+
+  // The descriptor fetch of StartFromUrl.
+  std::string m_cfgUrl;
+  std::string m_cfgPath;
+  RangeItem m_cfgRecord;
+  FILE* m_cfgFile = nullptr;
+
+  // Threads, under m_threadLock.
+  std::thread m_descriptorThread;
+  std::thread m_dispatchThread;
+  std::vector<std::thread> m_workers;
+  // Wakes the dispatcher early when the run ends.
+  std::mutex m_wakeLock;
+  std::condition_variable m_wake;
+};

@@ -1,0 +1,19 @@
+// MD5 digests of files as the download engine compares them: 32 upper-case
+// hexadecimal digits, of the whole file or of each fixed-size block.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Digest of the file at `path` (narrow, ANSI); false when it does not exist
+// or cannot be opened for reading.
+bool Md5OfFile(const std::string& path, std::array<uint8_t, 16>& digest);
+// Digest text of a whole open file; the file position is kept. False for a
+// null file or a read error.
+bool FileDigestText(FILE* file, std::string& text);
+// Digest text of every `blockSize` chunk of an open file from its start (the
+// last chunk may be shorter); the file position is kept. False for a null
+// file, a zero block size or a read error.
+bool BlockMd5List(FILE* file, uint64_t blockSize, std::vector<std::string>& digests);

@@ -1,0 +1,293 @@
+// The engine fetching a package from loopback mirrors: ranges, verification
+// and repair, mirrors that misbehave during the transfer, and the checks
+// before any transfer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "download/error_codes.h"
+#include "net/download/engine_fixture.h"
+
+namespace engine_test {
+namespace {
+
+// 5.5 MiB: six blocks, the last one half full.
+constexpr size_t kPackageSize = 5 * 1048576 + 524288;
+
+TEST_F(EngineTest, ThreeMirrorsFetchAVerifiedFileInSixRanges) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{}, {}, {}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_EQ(end.value1, static_cast<intptr_t>(kPackageSize));
+  EXPECT_EQ(end.value2, static_cast<intptr_t>(kPackageSize));
+  EXPECT_EQ(downloader->GetState(), kStateFinished);
+  EXPECT_EQ(downloader->GetErrorCode(), 0);
+  EXPECT_FALSE(downloader->IsDownloading());
+  EXPECT_TRUE(TargetBytes() == bytes_) << "the target differs from the package";
+
+  ProgressSnapshot snapshot;
+  downloader->GetProgress(snapshot);
+  EXPECT_EQ(snapshot.initialRanges, 6);
+  std::vector<MirrorRecord> used;
+  downloader->GetUsedUrls(used);
+  ASSERT_EQ(used.size(), 3u);
+  // Range k is on used mirror k mod 3 and the ranges tile the file.
+  const int64_t length = kPackageSize / 6;
+  for (int32_t k = 0; k < 6; ++k) {
+    const RangeItem& range = snapshot.ranges.at(k);
+    EXPECT_EQ(range.url, used[k % 3].url) << k;
+    EXPECT_EQ(range.start, k * length) << k;
+    EXPECT_EQ(range.end, k == 5 ? static_cast<int64_t>(kPackageSize) - 1 : (k + 1) * length - 1);
+  }
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(Gets(i).empty()) << "mirror " << i << " unused";
+
+  // Progress never runs past the file size and ends at it; every range that
+  // ended said so.
+  intptr_t last = 0;
+  std::set<intptr_t> ended;
+  for (const Event& e : events_.Events()) {
+    if (e.event == kEventProgress) {
+      EXPECT_LE(e.value1, static_cast<intptr_t>(kPackageSize));
+      EXPECT_EQ(e.value2, static_cast<intptr_t>(kPackageSize));
+      last = e.value1;
+    }
+    if (e.event == kEventRangeEnded) ended.insert(e.value1);
+  }
+  EXPECT_EQ(last, static_cast<intptr_t>(kPackageSize));
+  for (const auto& entry : snapshot.ranges) EXPECT_EQ(ended.count(entry.first), 1u) << entry.first;
+  EXPECT_EQ(events_.Ends().size(), 1u);
+
+  std::vector<UrlSizeRecord> sizes;
+  downloader->GetUrlSizes(sizes);
+  ASSERT_EQ(sizes.size(), 3u);
+  int64_t kilobytes = 0;
+  for (const UrlSizeRecord& size : sizes) kilobytes += size.kilobytes;
+  EXPECT_NEAR(static_cast<double>(kilobytes), kPackageSize / 1024.0, 3.0);
+}
+
+struct CorruptCase {
+  const char* name;
+  int64_t corruptAt;  // a byte served flipped by mirror 0 on its first two GETs
+  int64_t repairStart;
+  int64_t repairEnd;
+};
+
+TEST_F(EngineTest, ACorruptBlockIsFetchedAgainByOneRepairRange) {
+  // Mirror 0 serves ranges 0 and 3; byte 3300000 lies in range 3 and block
+  // 3, the last block starts at 5 MiB and lies in range 5 (mirror 2).
+  const CorruptCase cases[] = {
+      {"block 3", 3300000, 3 * 1048576, 4 * 1048576 - 1},
+      {"last block", 5 * 1048576 + 1000, 5 * 1048576, kPackageSize - 1},
+  };
+  MakePackage(kPackageSize);
+  for (const CorruptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The corrupting mirror is the one that serves the bad byte's range.
+    const size_t bad = c.corruptAt < 5 * 1048576 ? 0 : 2;
+    std::vector<MirrorSpec> specs(3);
+    specs[bad].args = {"--corrupt", std::to_string(c.corruptAt) + ":1", "--faulty-gets", "2"};
+    mirrors_.clear();
+    urls_.clear();
+    std::remove(target_.c_str());
+    ASSERT_TRUE(StartMirrors(specs));
+    EventRecorder events;
+    ProbedDownloader downloader(pingTimes_);
+    downloader.SetCallback(events.Callback());
+    const std::string descriptor = Descriptor(urls_);
+    ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+    Event end{0, 0, 0};
+    ASSERT_TRUE(events.WaitForEnd(end));
+
+    EXPECT_EQ(end.event, kEventFinished);
+    EXPECT_TRUE(TargetBytes() == bytes_);
+    ProgressSnapshot snapshot;
+    downloader.GetProgress(snapshot);
+    const std::vector<RangeItem> added = RangesFrom(snapshot, snapshot.initialRanges);
+    ASSERT_EQ(added.size(), 1u) << "one repair range, nothing else";
+    EXPECT_EQ(added[0].start, c.repairStart);
+    EXPECT_EQ(added[0].end, c.repairEnd);
+    EXPECT_EQ(added[0].pos, c.repairEnd + 1);
+    EXPECT_EQ(downloader.GetRepairLink(), added[0].url);
+  }
+}
+
+TEST_F(EngineTest, AServerThatIgnoresRangeStillYieldsTheFile) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{{"--ignore-range"}}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  const std::vector<LoggedRequest> gets = Gets(0);
+  ASSERT_FALSE(gets.empty());
+  for (const LoggedRequest& get : gets) EXPECT_EQ(get.status, 200);
+}
+
+TEST_F(EngineTest, AFailedRangeContinuesOnAnotherMirrorFromItsPosition) {
+  MakePackage(kPackageSize);
+  // Mirror 0 drops every connection after 100000 bytes; mirror 1 is slow
+  // enough to still be moving when the dispatcher first looks, so the
+  // failed ranges are continued rather than repaired after the fact.
+  ASSERT_TRUE(StartMirrors({{{"--close-after", "100000"}}, {{"--throttle", "400000"}}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  ProgressSnapshot snapshot;
+  downloader->GetProgress(snapshot);
+  // Ranges 0 and 2 failed on mirror 0; each was continued on mirror 1 from
+  // where it stopped, and replaced.
+  for (int32_t failed : {0, 2}) {
+    const RangeItem& range = snapshot.ranges.at(failed);
+    EXPECT_EQ(range.status, E_Status_Replaced) << failed;
+    EXPECT_EQ(range.pos - range.start, 100000) << failed;
+    int continuations = 0;
+    for (const RangeItem& added : RangesFrom(snapshot, snapshot.initialRanges)) {
+      if (added.start == range.pos && added.url == urls_[1]) ++continuations;
+    }
+    EXPECT_EQ(continuations, 1) << failed;
+  }
+}
+
+TEST_F(EngineTest, AStalledRangeIsTakenOverByAnotherRange) {
+  MakePackage(kPackageSize);
+  // Mirror 0's first GET stops after 50000 bytes and holds the connection.
+  ASSERT_TRUE(StartMirrors(
+      {{{"--stall-after", "50000", "--faulty-gets", "1"}}, {{"--throttle", "600000"}}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  ProgressSnapshot snapshot;
+  downloader->GetProgress(snapshot);
+  // The stalled range no longer runs, and another range fetched its next
+  // byte: a continuation, or a repair when it was the last transfer to end
+  // (splits have usually taken its far part by then).
+  int moved = 0;
+  for (int32_t id : {0, 2}) {
+    const RangeItem& range = snapshot.ranges.at(id);
+    if (range.pos - range.start != 50000) continue;
+    ++moved;
+    EXPECT_NE(range.status, E_Status_Runing);
+    bool taken = false;
+    for (const RangeItem& added : RangesFrom(snapshot, snapshot.initialRanges)) {
+      taken =
+          taken || (added.start <= range.pos && range.pos <= added.end && added.pos > range.pos);
+    }
+    EXPECT_TRUE(taken) << "range " << id << " was not taken over";
+  }
+  EXPECT_EQ(moved, 1);
+}
+
+TEST_F(EngineTest, ACompleteFileOnDiskIsNotFetchedAgain) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{}}));
+  scratch_.WriteFile("target.bin", bytes_);
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_EQ(end.value1, 0);
+  EXPECT_EQ(end.value2, 1);
+  EXPECT_EQ(events_.Events().size(), 1u);
+  EXPECT_EQ(downloader->GetErrorCode(), static_cast<int32_t>(DownloadError::NoNeedDownload));
+  EXPECT_EQ(downloader->GetState(), kStateFinished);
+  downloader.reset();
+  EXPECT_TRUE(mirrors_[0]->Requests().empty()) << "the mirror was asked something";
+}
+
+TEST_F(EngineTest, AnIncompleteFileOnDiskIsRewritten) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{}}));
+  scratch_.WriteFile("target.bin", bytes_.substr(0, 1000) + std::string(kPackageSize, 'x'));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_EQ(downloader->GetErrorCode(), 0);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+}
+
+struct DescriptorCase {
+  const char* name;
+  std::string text;
+  DownloadError error;
+};
+
+TEST_F(EngineTest, DescriptorsTheEngineCannotUseFailBeforeAnyRequest) {
+  MakePackage(300000);
+  ASSERT_TRUE(StartMirrors({{}}));
+  const DescriptorCase cases[] = {
+      {"version 2", Descriptor(urls_, 2), DownloadError::NeedUpdateDownload},
+      {"not XML", "<download version=", DownloadError::ConfigLoadError},
+      {"no size", "<download version=\"1\"><url size=\"0\"/></download>",
+       DownloadError::ConfigLoadFileSizeError},
+  };
+  for (const DescriptorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventRecorder events;
+    ProbedDownloader downloader;
+    downloader.SetCallback(events.Callback());
+    ASSERT_EQ(downloader.StartFromText(c.text.c_str(), c.text.size(), target_), kS_OK);
+    Event end{0, 0, 0};
+    ASSERT_TRUE(events.WaitForEnd(end));
+    EXPECT_EQ(end.event, kEventFailed);
+    EXPECT_EQ(end.value1, 0);
+    EXPECT_EQ(end.value2, 0);
+    EXPECT_EQ(downloader.GetErrorCode(), static_cast<int32_t>(c.error));
+    EXPECT_EQ(downloader.GetErrorText(), DownloadErrorName(c.error));
+    EXPECT_EQ(downloader.GetState(), kStateFailed);
+    EXPECT_FALSE(downloader.IsDownloading());
+  }
+  EXPECT_TRUE(mirrors_[0]->Requests().empty());
+}
+
+TEST_F(EngineTest, WrongDigestsInTheDescriptorEndTheRunAfterBoundedRepairs) {
+  // Lower-case digests never match what the engine computes: every pass
+  // finds every block bad. The run must still end, with a failure.
+  MakePackage(2 * 1048576 + 100);
+  ASSERT_TRUE(StartMirrors({{}, {}, {}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_, 1, false));
+  EXPECT_EQ(end.event, kEventFailed);
+  EXPECT_EQ(downloader->GetErrorCode(), static_cast<int32_t>(DownloadError::CheckHashError));
+  EXPECT_EQ(end.value2, static_cast<intptr_t>(bytes_.size()));
+  EXPECT_EQ(events_.Ends().size(), 1u);
+}
+
+TEST_F(EngineTest, StartFromUrlFetchesTheDescriptorFirst) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{}, {}}));
+  const std::string descriptorPath = scratch_.WriteFile("descriptor.xml", Descriptor(urls_));
+  MirrorProcess descriptorServer({"--file", descriptorPath, "--bind", "127.0.0.30"});
+  ASSERT_TRUE(descriptorServer.IsRunning()) << descriptorServer.Error();
+  auto downloader = NewDownloader();
+  ASSERT_EQ(downloader->StartFromUrl(descriptorServer.Url("/download/descriptor.xml"), target_),
+            kS_OK);
+  Event end{0, 0, 0};
+  ASSERT_TRUE(events_.WaitForEnd(end));
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+}
+
+TEST_F(EngineTest, StartFromUrlGivesUpAfterThreeFailedFetches) {
+  MakePackage(1000);
+  MirrorProcess descriptorServer({"--file", package_, "--bind", "127.0.0.31", "--status", "404"});
+  ASSERT_TRUE(descriptorServer.IsRunning()) << descriptorServer.Error();
+  auto downloader = NewDownloader();
+  ASSERT_EQ(downloader->StartFromUrl(descriptorServer.Url("/download/pkg.bin"), target_), kS_OK);
+  Event end{0, 0, 0};
+  ASSERT_TRUE(events_.WaitForEnd(end));
+  EXPECT_EQ(end.event, kEventFailed);
+  EXPECT_EQ(downloader->GetErrorCode(), static_cast<int32_t>(DownloadError::ConfigDownloadError));
+  EXPECT_EQ(descriptorServer.WaitForRequests(3).size(), 3u);
+}
+
+}  // namespace
+}  // namespace engine_test

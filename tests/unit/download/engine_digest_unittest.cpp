@@ -1,0 +1,74 @@
+// Digests of files: whole, by block, and the open file's position.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "download/file_digest.h"
+#include "system/md5.h"
+
+namespace {
+
+class EngineDigestTest : public testing::Test {
+ protected:
+  EngineDigestTest() {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("orvane-digest-" + std::to_string(reinterpret_cast<uintptr_t>(this))))
+                .string();
+  }
+  ~EngineDigestTest() override { std::remove(path_.c_str()); }
+
+  FILE* Write(const std::string& bytes) {
+    FILE* file = std::fopen(path_.c_str(), "w+b");
+    if (file != nullptr) std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return file;
+  }
+  static std::string Hex(const std::string& bytes) {
+    return DigestToHex(Md5Digest(bytes.data(), bytes.size()), true);
+  }
+
+  std::string path_;
+};
+
+TEST_F(EngineDigestTest, BlocksAreFixedSizeWithTheRemainderLast) {
+  std::string bytes(2500, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const struct {
+    size_t size;
+    size_t blocks;
+  } cases[] = {{0, 0}, {1, 1}, {1000, 1}, {1001, 2}, {2500, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    FILE* file = Write(bytes.substr(0, c.size));
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 17 < c.size ? 17 : 0, SEEK_SET);
+    const long before = std::ftell(file);
+    std::vector<std::string> digests;
+    ASSERT_TRUE(BlockMd5List(file, 1000, digests));
+    EXPECT_EQ(std::ftell(file), before);
+    ASSERT_EQ(digests.size(), c.blocks);
+    for (size_t k = 0; k < c.blocks; ++k) {
+      EXPECT_EQ(digests[k], Hex(bytes.substr(k * 1000, std::min<size_t>(1000, c.size - k * 1000))));
+    }
+    std::string whole;
+    ASSERT_TRUE(FileDigestText(file, whole));
+    EXPECT_EQ(whole, Hex(bytes.substr(0, c.size)));
+    EXPECT_EQ(std::ftell(file), before);
+    std::fclose(file);
+    std::array<uint8_t, 16> digest{};
+    ASSERT_TRUE(Md5OfFile(path_, digest));
+    EXPECT_EQ(DigestToHex(digest, true), Hex(bytes.substr(0, c.size)));
+  }
+}
+
+TEST_F(EngineDigestTest, MissingFilesAndNullHandlesAreRefused) {
+  std::array<uint8_t, 16> digest{};
+  EXPECT_FALSE(Md5OfFile(path_ + ".missing", digest));
+  std::vector<std::string> digests;
+  EXPECT_FALSE(BlockMd5List(nullptr, 1000, digests));
+  std::string text;
+  EXPECT_FALSE(FileDigestText(nullptr, text));
+}
+
+}  // namespace
