@@ -22,3 +22,9 @@ set(ORVANE_FALLBACK_MATCH_PRIMARY "dl.kestro.example" CACHE STRING
     "Substring that marks a URL on the maker's primary download server")
 set(ORVANE_DOWNLOAD_SITE_NAME "orvane-downloader.example" CACHE STRING
     "Site name placed into the download-failed text")
+# Test setting, not a site value: a PEM file of CA certificates that the
+# download engine trusts for HTTPS instead of the system's roots (a test CA
+# for loopback mirrors). Empty, the default, for every shipped build.
+# Verification of the peer and its host name stays on whatever it holds.
+set(ORVANE_TLS_CA_FILE "" CACHE STRING
+    "Test setting: CA file (PEM) the download engine trusts instead of the system roots; empty in products")

@@ -10,6 +10,7 @@
 
 #include "app/install_log.h"
 #include "download/curl_handle.h"
+#include "download/curl_tls.h"
 #include "download/descriptor.h"
 #include "download/error_codes.h"
 #include "download/file_digest.h"
@@ -358,6 +359,7 @@ void DownloaderCurl::FetchDescriptorThread() {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kDescriptorUserAgent);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    ApplyTlsOptions(curl);
     ApplyProxy(curl);
     const CURLcode result = curl_easy_perform(curl);
     handle.reset();
@@ -497,6 +499,7 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
     curl_easy_setopt(curl, CURLOPT_RANGE, text);
     transfer->ranged = true;
   }
+  ApplyTlsOptions(curl);
   ApplyProxy(curl);
   transfer->handle = std::move(handle);
   range.thread = ++m_threadCounter;

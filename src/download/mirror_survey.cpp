@@ -6,6 +6,7 @@
 #include "app/install_log.h"
 #include "config/site_settings.h"
 #include "download/curl_handle.h"
+#include "download/curl_tls.h"
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "download/mirror_url.h"
@@ -42,6 +43,7 @@ void SetSurveyOptions(CURL* curl, const std::string& url, const std::atomic<bool
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnCancel);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+  ApplyTlsOptions(curl);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mirror_server.h"
 #include "request_log.h"
 #include "text_page_handler.h"
+#include "tls_context.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   auto file = std::make_unique<MirrorFileHandler>(urlPath, options.faults);
   if (!file->Open(options.file, error)) return Fail(error);
 
+  TlsContext tls;
+  const bool https = !options.tlsCert.empty();
+  if (https && !tls.Load(options.tlsCert, options.tlsKey, error)) return Fail(error);
+
   ServerSettings settings;
   settings.bind = options.bind;
   settings.port = options.port;
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
   settings.throttle = options.throttle;
   settings.bandwidth = options.bandwidth;
   settings.neverAnswer = options.neverAnswer;
+  settings.tls = https ? &tls : nullptr;
   MirrorServer server(settings, log);
   server.AddHandler(std::move(file));
   if (options.flagPage) {
@@ -71,7 +77,7 @@ int main(int argc, char** argv) {
   }
   if (!server.Listen(error)) return Fail(error);
 
-  std::printf("listening on http://%s:%u\n", options.bind.c_str(),
+  std::printf("listening on %s://%s:%u\n", https ? "https" : "http", options.bind.c_str(),
               static_cast<unsigned>(server.Port()));
   std::fflush(stdout);
 

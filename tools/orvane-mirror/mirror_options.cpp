@@ -11,14 +11,15 @@ namespace {
 const char kUsage[] =
     R"(Usage: orvane-mirror --file PATH [options]
 
-Serves one file over HTTP on a loopback address the way a download mirror does
-(HEAD length query, GET with byte ranges, capacity page /flag.php), with faults
-that can be switched on to test a downloader against a misbehaving mirror. One
-process is one mirror: start several on different ports or 127.0.0.x addresses.
+Serves one file over HTTP (or HTTPS) on a loopback address the way a download
+mirror does (HEAD length query, GET with byte ranges, capacity page /flag.php),
+with faults that can be switched on to test a downloader against a misbehaving
+mirror. One process is one mirror: start several on different ports or
+127.0.0.x addresses.
 
-On start it prints one line "listening on http://ADDRESS:PORT" to standard
-output and serves until SIGTERM or SIGINT. Every connection gets one answer and
-is then closed ("Connection: close").
+On start it prints one line "listening on http://ADDRESS:PORT" (https:// with
+--tls-cert) to standard output and serves until SIGTERM or SIGINT. Every
+connection gets one answer and is then closed ("Connection: close").
 
 Serving:
   --file PATH          the file to serve (required); read when answering, its
@@ -33,6 +34,10 @@ Serving:
                        '1' or is shorter than two characters means full);
                        the escapes \n \r \t \\ \xHH are expanded
   --no-flag            "/flag.php" answers 404
+  --tls-cert PEM       serve HTTPS with this certificate (leaf first, then any
+                       intermediates); needs --tls-key. Every connection must
+                       open with a TLS handshake (TLS 1.2 or later)
+  --tls-key PEM        the certificate's private key
   --log PATH           append the request log to PATH instead of standard error
   --help               print this text and exit
 
@@ -76,13 +81,16 @@ answer can be logged before a slower earlier one):
   END    ok, cut (--close-after), stalled (--stall-after), silent
          (--never-answer), gone (client left first), stopped (server stopped),
          timeout (request not complete in time), bad (malformed request),
-         not-http (not an HTTP request, e.g. a TLS handshake: closed unanswered)
+         not-http (not an HTTP request, e.g. a TLS handshake: closed unanswered),
+         tls-failed (with --tls-cert: the handshake failed, e.g. the client
+         refused the certificate; METHOD and PATH are "-", and a field
+         "detail=TEXT" at the end of the line gives OpenSSL's reason)
   C      the connection's number in the order connections were accepted
   MS     milliseconds since the server started / the request's duration
 Fields are percent-escaped where they would hold spaces or control characters.
 
-Exit status: 0 after SIGTERM or SIGINT, 1 when the file or address cannot be
-used, 2 for a bad command line.
+Exit status: 0 after SIGTERM or SIGINT, 1 when the file, address, certificate
+or key cannot be used, 2 for a bad command line.
 )";
 
 bool ParseNumber(const std::string& text, uint64_t& value) {
@@ -196,6 +204,16 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
          options.logPath = v;
          return !v.empty();
        }},
+      {"--tls-cert",
+       [&](const std::string& v) {
+         options.tlsCert = v;
+         return !v.empty();
+       }},
+      {"--tls-key",
+       [&](const std::string& v) {
+         options.tlsKey = v;
+         return !v.empty();
+       }},
       {"--delay-ms", number(options.delayMs)},
       {"--throttle", number(options.throttle)},
       {"--bandwidth", number(options.bandwidth)},
@@ -262,6 +280,10 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
   if (options.help) return true;
   if (options.file.empty()) {
     error = "--file is required";
+    return false;
+  }
+  if (options.tlsCert.empty() != options.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
     return false;
   }
   if (faults.wrongLength && faults.noLength) {

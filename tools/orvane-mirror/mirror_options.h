@@ -37,6 +37,8 @@ struct MirrorOptions {
   uint64_t throttle = 0;   // bytes per second per response body, 0 = unlimited
   uint64_t bandwidth = 0;  // bytes per second for all connections together, 0 = unlimited
   bool neverAnswer = false;
+  std::string tlsCert;  // PEM certificate chain; with tlsKey, the mirror speaks HTTPS
+  std::string tlsKey;   // PEM private key of the certificate
   FileFaults faults;
   bool help = false;
 };

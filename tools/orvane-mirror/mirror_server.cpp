@@ -121,14 +121,38 @@ void MirrorServer::Run() {
 void MirrorServer::Serve(int fd, const std::string& peer, uint64_t number,
                          Clock::time_point accepted) {
   Connection connection(fd, peer, stop_);
-  HttpRequest request;
-  const ReadOutcome outcome = ReadRequest(connection, accepted + kRequestTimeout, request);
-  if (outcome == ReadOutcome::kNothing) return;  // a bare connect: nothing to log
-
   LogEntry entry;
   entry.peer = peer;
   entry.connection = number;
   entry.atMs = Milliseconds(accepted - started_);
+
+  if (settings_.tls != nullptr) {
+    switch (connection.AcceptTls(*settings_.tls, accepted + kRequestTimeout, entry.detail)) {
+      case Connection::Handshake::kOk:
+        break;
+      case Connection::Handshake::kNothing:
+        return;  // a bare connect: nothing to log
+      case Connection::Handshake::kFailed:
+        entry.end = "tls-failed";
+        break;
+      case Connection::Handshake::kTimeout:
+        entry.end = "timeout";
+        break;
+      case Connection::Handshake::kStopped:
+        entry.end = "stopped";
+        break;
+    }
+    if (!entry.end.empty()) {
+      entry.tookMs = Milliseconds(Clock::now() - accepted);
+      log_.Write(entry);
+      return;
+    }
+  }
+
+  HttpRequest request;
+  const ReadOutcome outcome = ReadRequest(connection, accepted + kRequestTimeout, request);
+  if (outcome == ReadOutcome::kNothing) return;  // a bare connect: nothing to log
+
   entry.method = request.method;
   entry.path = request.query.empty() ? request.path : request.path + "?" + request.query;
   if (const std::string* range = request.Header("Range")) entry.range = *range;

@@ -1,6 +1,7 @@
 // The listening side: accepts connections on one loopback address and port,
-// serves each on a thread of its own (one request per connection), routes
-// requests to the handlers and logs every exchange.
+// serves each on a thread of its own (one request per connection, over TLS
+// when the settings carry a context), routes requests to the handlers and
+// logs every exchange.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "request_handler.h"
 #include "request_log.h"
 #include "stop_signal.h"
+#include "tls_context.h"
 
 struct ServerSettings {
   std::string bind = "127.0.0.1";
@@ -23,6 +25,7 @@ struct ServerSettings {
   uint64_t throttle = 0;   // bytes per second per answer body, 0 = unlimited
   uint64_t bandwidth = 0;  // bytes per second for all answers together, 0 = unlimited
   bool neverAnswer = false;
+  const TlsContext* tls = nullptr;  // non-null: every connection is TLS (HTTPS)
 };
 
 class MirrorServer {
@@ -45,7 +48,8 @@ class MirrorServer {
   // Ends Run and every connection at once; callable from any thread.
   void Stop() { stop_.Raise(); }
 
-  // A request must arrive complete within this time after its connection was accepted.
+  // A request must arrive complete (TLS handshake included) within this time
+  // after its connection was accepted.
   static constexpr std::chrono::seconds kRequestTimeout{30};
   // Connections served at once; further ones are closed unanswered.
   static constexpr size_t kMaxConnections = 512;

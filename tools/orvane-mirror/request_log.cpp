@@ -28,7 +28,8 @@ std::string FormatLogEntry(const LogEntry& entry) {
          " status=" + (entry.status > 0 ? std::to_string(entry.status) : "-") +
          " bytes=" + std::to_string(entry.bytes) + " end=" + Field(entry.end) +
          " conn=" + std::to_string(entry.connection) + " at=" + std::to_string(entry.atMs) +
-         " took=" + std::to_string(entry.tookMs) + " peer=" + Field(entry.peer);
+         " took=" + std::to_string(entry.tookMs) + " peer=" + Field(entry.peer) +
+         (entry.detail.empty() ? "" : " detail=" + Field(entry.detail));
 }
 
 RequestLog::~RequestLog() {

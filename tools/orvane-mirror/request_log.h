@@ -18,10 +18,12 @@ struct LogEntry {
   int64_t atMs = 0;         // when the connection was accepted, since the server started
   int64_t tookMs = 0;
   std::string peer;
+  std::string detail;  // why the exchange failed, when there is more to say than `end`
 };
 
-// "METHOD PATH range=R status=S bytes=N end=E conn=C at=MS took=MS peer=ADDR:PORT";
-// empty fields are "-", spaces, '%' and control characters are %XX-escaped.
+// "METHOD PATH range=R status=S bytes=N end=E conn=C at=MS took=MS peer=ADDR:PORT",
+// followed by " detail=D" when there is a detail; empty fields are "-",
+// spaces, '%' and control characters are %XX-escaped.
 std::string FormatLogEntry(const LogEntry& entry);
 
 class RequestLog {
