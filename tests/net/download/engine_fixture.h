@@ -107,7 +107,7 @@ class ProbedDownloader : public DownloaderCurl {
 struct MirrorSpec {
   std::vector<std::string> args;  // orvane-mirror fault options
   bool fallback = false;          // its URL carries the CDN match string
-  int32_t pingMs = -1;            // set round-trip time; -1 pings for real
+  int32_t pingMs = -1;            // set round-trip time; -1: ranked in descriptor order
 };
 
 constexpr const char* kPackageName = "pkg.bin";
@@ -135,7 +135,11 @@ class EngineTest : public testing::Test {
         return false;
       }
       urls_.push_back(mirrors_.back()->Url(path));
-      if (specs[i].pingMs >= 0) pingTimes_[address] = specs[i].pingMs;
+      // Real pings of loopback addresses tie at 0 or 1 ms at random, which
+      // would shuffle which mirror serves which range; unless a test sets
+      // the times, the mirrors rank in descriptor order.
+      pingTimes_[address] =
+          specs[i].pingMs >= 0 ? specs[i].pingMs : 1 + static_cast<int32_t>(mirrors_.size());
     }
     return true;
   }

@@ -232,8 +232,11 @@ TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
     EXPECT_TRUE(used.empty());
     EXPECT_FALSE(std::filesystem::exists(target_) && std::filesystem::file_size(target_) > 0);
 
-    // The engine did connect, and the mirror answered nothing.
-    const std::vector<LoggedRequest> requests = mirror.Requests();
+    // The engine did connect, and the mirror answered nothing. The mirror
+    // logs a connection when it has closed it, which may come a moment after
+    // the run ended: wait for the refused handshake's line.
+    const std::vector<LoggedRequest> requests =
+        c.handshakeRefused ? mirror.WaitForRequests(1) : mirror.Requests();
     for (const LoggedRequest& request : requests) {
       EXPECT_EQ(request.status, 0) << request.method << " " << request.path << " was answered";
     }
