@@ -68,6 +68,32 @@ struct TransferCallbacks {
   }
 };
 
+namespace {
+
+using CurlWriteFn = size_t (*)(char*, size_t, size_t, void*);
+using CurlProgressFn = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+// Options every file transfer of the engine shares: where the data goes, the
+// abort check, the stall and overall limits, and no error page as data.
+void SetFileTransferOptions(CURL* curl, CurlWriteFn write, CurlProgressFn progress, void* context,
+                            const char* userAgent) {
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, context);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, context);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // An error page is never file data.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+}
+
+}  // namespace
+
 DownloaderCurl::DownloaderCurl() { EnsureCurlGlobalInit(); }
 
 DownloaderCurl::~DownloaderCurl() {
@@ -346,19 +372,9 @@ void DownloaderCurl::FetchDescriptorThread() {
     if (!handle || m_cfgFile == nullptr) break;
     CURL* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, m_cfgUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransferCallbacks::DescriptorWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::CancelCheck);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
+    SetFileTransferOptions(curl, &TransferCallbacks::DescriptorWrite,
+                           &TransferCallbacks::CancelCheck, this, kDescriptorUserAgent);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kSurveyConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kDescriptorUserAgent);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     ApplyTlsOptions(curl);
     ApplyProxy(curl);
     const CURLcode result = curl_easy_perform(curl);
@@ -478,19 +494,8 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   range.status = E_Status_Runing;
 
   curl_easy_setopt(curl, CURLOPT_URL, range.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransferCallbacks::RangeWrite);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::RangeAbortCheck);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kRangeUserAgent);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  // An error page is never file data.
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  SetFileTransferOptions(curl, &TransferCallbacks::RangeWrite, &TransferCallbacks::RangeAbortCheck,
+                         transfer.get(), kRangeUserAgent);
   if (range.end >= 0 && range.end <= 0xFFFFFFFFll &&
       range.end <= static_cast<int64_t>(m_item.FileSize())) {
     char text[64];
