@@ -59,8 +59,18 @@ xvfb_start() {
   return 1
 }
 
+# The loader for a program: wine64 for an x86_64 build (it runs natively,
+# where the 32-bit loader may be emulated), the usual wine otherwise.
+wine_loader() {
+  if [ -f "$1" ] && file -b "$1" | grep -q '^PE32+'; then
+    command -v wine64 || echo /usr/lib/wine/wine64
+  else
+    echo wine
+  fi
+}
+
 wine_start() {
-  wine "$@" >>"${WINE_OUTPUT:-/dev/null}" 2>&1 &
+  "$(wine_loader "$1")" "$@" >>"${WINE_OUTPUT:-/dev/null}" 2>&1 &
   WINE_PID=$!
 }
 

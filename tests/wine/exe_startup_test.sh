@@ -14,8 +14,13 @@ check() { # description, command...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
-# The executable itself: a 32-bit GUI program that asks for administrator rights.
-check "PE32 GUI executable for Intel 80386" bash -c "file '$exe' | grep -q 'PE32 executable (GUI) Intel 80386'"
+# The executable itself: a 32-bit GUI program that asks for administrator
+# rights (or the x86_64 test build of the same sources).
+if file -b "$exe" | grep -q '^PE32+'; then
+  check "PE32+ GUI executable for x86-64 (test build)" bash -c "file '$exe' | grep -q 'PE32+ executable (GUI) x86-64'"
+else
+  check "PE32 GUI executable for Intel 80386" bash -c "file '$exe' | grep -q 'PE32 executable (GUI) Intel 80386'"
+fi
 check "manifest requests requireAdministrator" grep -aq 'level="requireAdministrator"' "$exe"
 
 wine_prepare || exit 1

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "system/win32/win32_handles.h"
+
 namespace {
 
 using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
@@ -36,7 +38,7 @@ bool CWndShadow::Initialize(HINSTANCE instance) {
   HMODULE user32 = GetModuleHandleW(L"USER32.DLL");
   if (user32 != nullptr) {
     g_updateLayeredWindow =
-        reinterpret_cast<UpdateLayeredWindowFn>(GetProcAddress(user32, "UpdateLayeredWindow"));
+        win32::ProcAddress<UpdateLayeredWindowFn>(user32, "UpdateLayeredWindow");
   }
   if (g_updateLayeredWindow == nullptr) return false;
   // The library stays loaded for the process: the shadow asks it on every
@@ -44,7 +46,7 @@ bool CWndShadow::Initialize(HINSTANCE instance) {
   HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
   if (dwm != nullptr) {
     g_dwmIsCompositionEnabled =
-        reinterpret_cast<DwmIsCompositionEnabledFn>(GetProcAddress(dwm, "DwmIsCompositionEnabled"));
+        win32::ProcAddress<DwmIsCompositionEnabledFn>(dwm, "DwmIsCompositionEnabled");
   }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
