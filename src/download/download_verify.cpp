@@ -1,5 +1,6 @@
 // DownloaderCurl: verification of the finished file against the descriptor's
 // digests and the re-fetch of bad blocks.
+#include <algorithm>
 #include <memory>
 
 #include "app/install_log.h"
@@ -16,6 +17,14 @@ namespace {
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
+
+// Length of an open file; its position is left at the start.
+uint64_t FileLength(FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+  const long length = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
 
 }  // namespace
 
@@ -61,25 +70,53 @@ int32_t DownloaderCurl::CheckHash(bool repair) {
   if (m_file != nullptr) std::fflush(m_file);
   std::unique_ptr<FILE, FileCloser> file(std::fopen(target.c_str(), "rb"));
   if (!file) return kE_FAIL;
-  std::string whole;
-  if (!FileDigestText(file.get(), whole)) return kE_FAIL;
-  if (whole == m_item.wholeDigest) return 1;
+  // The digests taken while the ranges wrote hold only for a file of the
+  // expected length (nothing else wrote to it).
+  const bool streamed = m_streamed.Enabled() && FileLength(file.get()) == m_fileSize;
+  if (streamed && m_streamed.AllGood()) return 1;
+  // A block known to be bad rules out a whole-file match; otherwise the
+  // whole digest decides first, as it does for a file that was never
+  // streamed.
+  if (!(streamed && m_streamed.AnyBad())) {
+    std::string whole;
+    if (!FileDigestText(file.get(), whole)) return kE_FAIL;
+    if (whole == m_item.wholeDigest) return 1;
+  }
 
-  std::vector<std::string> blocks;
-  if (!BlockMd5List(file.get(), kDigestBlockSize, blocks)) return kE_FAIL;
-  file.reset();
-  if (blocks.size() != m_item.blockDigests.size()) return 0;
+  std::vector<bool> good;
+  if (streamed) {
+    // Only the blocks the streamed digests cannot vouch for are read back.
+    std::vector<char> buffer;
+    for (size_t k = 0; k < m_streamed.BlockCount(); ++k) {
+      const StreamedBlockDigests::Result result = m_streamed.BlockResult(k);
+      if (result != StreamedBlockDigests::Result::kUnknown) {
+        good.push_back(result == StreamedBlockDigests::Result::kGood);
+        continue;
+      }
+      const uint64_t offset = k * kDigestBlockSize;
+      const uint64_t length = std::min<uint64_t>(kDigestBlockSize, m_fileSize - offset);
+      std::string text;
+      if (!RangeDigestText(file.get(), offset, length, buffer, text)) return kE_FAIL;
+      good.push_back(text == m_item.blockDigests[k]);
+    }
+    file.reset();
+  } else {
+    std::vector<std::string> blocks;
+    if (!BlockMd5List(file.get(), kDigestBlockSize, blocks)) return kE_FAIL;
+    file.reset();
+    if (blocks.size() != m_item.blockDigests.size()) return 0;
+    for (size_t k = 0; k < blocks.size(); ++k) good.push_back(blocks[k] == m_item.blockDigests[k]);
+  }
 
   const bool mayRepair = repair && m_repairPasses < kMaxRepairPasses;
   bool anyBad = false;
-  for (size_t k = 0; k < blocks.size(); ++k) {
-    if (blocks[k] == m_item.blockDigests[k]) continue;
+  for (size_t k = 0; k < good.size(); ++k) {
+    if (good[k]) continue;
     anyBad = true;
     if (!mayRepair) continue;
     const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
-    const int64_t last = k + 1 == blocks.size()
-                             ? static_cast<int64_t>(m_fileSize) - 1
-                             : first + static_cast<int64_t>(kDigestBlockSize) - 1;
+    const int64_t last = k + 1 == good.size() ? static_cast<int64_t>(m_fileSize) - 1
+                                              : first + static_cast<int64_t>(kDigestBlockSize) - 1;
     RepairData(first, last);
     m_repairRequested = true;
   }

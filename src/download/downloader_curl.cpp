@@ -325,6 +325,7 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_fileSize = m_item.FileSize();
   // There is no resume: the target is written from the start.
   m_file = std::fopen(m_item.targetPath.c_str(), "wb");
+  m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
   WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n",
            m_file != nullptr ? 1 : 0, 1, m_item.targetPath.c_str());
   if (m_file == nullptr) {
@@ -580,7 +581,7 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
   }
   size_t written = 0;
   if (take > 0) {
-    written = WriteAt(data + consumed, take, range.pos);
+    written = WriteAt(range.id, data + consumed, take, range.pos);
     range.pos += static_cast<int64_t>(written);
     transfer.streamOffset += static_cast<int64_t>(written);
   }
@@ -595,10 +596,11 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
   return consumed + written;
 }
 
-size_t DownloaderCurl::WriteAt(const char* data, size_t bytes, int64_t offset) {
+size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset) {
   if (!m_downloading || m_file == nullptr) return 0;
   if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
   const size_t written = std::fwrite(data, 1, bytes, m_file);
+  m_streamed.OnWrite(rangeId, offset, data, written);
   m_bytesWritten = std::min<uint64_t>(m_bytesWritten + written, m_fileSize);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
             static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));

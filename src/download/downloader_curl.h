@@ -19,6 +19,7 @@
 
 #include "download/download_lock.h"
 #include "download/downloader.h"
+#include "download/streamed_block_digests.h"
 #include "download/xml_parse.h"
 
 // Threads per mirror when the item does not name a count between 1 and 10.
@@ -132,7 +133,7 @@ class DownloaderCurl : public IDownloader {
   size_t WriteRangeChunk(Transfer& transfer, const char* data, size_t bytes);
   bool ShouldAbortRange(int32_t id);
   // Writes at a file offset; counts and sends event 3. Under the lock.
-  size_t WriteAt(const char* data, size_t bytes, int64_t offset);
+  size_t WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset);
 
   // Verification and repair (under the lock).
   void CheckFinish(int32_t rangeId);
@@ -174,6 +175,9 @@ class DownloaderCurl : public IDownloader {
   MirrorRecord m_fallback;
   RangeTable m_ranges;
   FILE* m_file = nullptr;
+  // Block digests of what the ranges wrote, so that verification reads back
+  // only the blocks they cannot vouch for.
+  StreamedBlockDigests m_streamed;
   uint64_t m_fileSize = 0;
   uint64_t m_bytesWritten = 0;
   int32_t m_initialRanges = 0;

@@ -76,3 +76,15 @@ bool BlockMd5List(FILE* file, uint64_t blockSize, std::vector<std::string>& dige
   }
   return !std::ferror(file);
 }
+
+bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<char>& buffer,
+                     std::string& text) {
+  if (file == nullptr) return false;
+  PositionKeeper keep(file);
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  if (buffer.size() < length) buffer.resize(static_cast<size_t>(length));
+  const size_t got = std::fread(buffer.data(), 1, static_cast<size_t>(length), file);
+  if (got != length) return false;
+  text = DigestToHex(Md5Digest(buffer.data(), got), true);
+  return true;
+}

@@ -17,3 +17,8 @@ bool FileDigestText(FILE* file, std::string& text);
 // last chunk may be shorter); the file position is kept. False for a null
 // file, a zero block size or a read error.
 bool BlockMd5List(FILE* file, uint64_t blockSize, std::vector<std::string>& digests);
+// Digest text of `length` bytes at `offset` of an open file, read through
+// `buffer` (grown as needed); the file position is kept. False for a null
+// file, a seek or read error, or fewer bytes than asked.
+bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<char>& buffer,
+                     std::string& text);

@@ -1,0 +1,97 @@
+#include "download/streamed_block_digests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Result = StreamedBlockDigests::Result;
+
+constexpr uint64_t kBlock = 8;
+
+// A 20-byte file in blocks of 8: two full blocks and a short last one.
+std::string Content() { return "abcdefghijklmnopqrst"; }
+
+std::vector<std::string> ExpectedDigests(const std::string& content) {
+  std::vector<std::string> digests;
+  for (size_t at = 0; at < content.size(); at += kBlock) {
+    const std::string block = content.substr(at, kBlock);
+    digests.push_back(DigestToHex(Md5Digest(block.data(), block.size()), true));
+  }
+  return digests;
+}
+
+struct Write {
+  int32_t writer;
+  int64_t offset;
+  std::string bytes;
+};
+
+struct Case {
+  const char* what;
+  std::vector<Write> writes;
+  std::vector<Result> expected;
+};
+
+}  // namespace
+
+TEST(StreamedBlockDigestsTest, BlockResultsFollowWhoWroteWhatInWhichOrder) {
+  const std::string c = Content();
+  const std::vector<Case> cases = {
+      {"one range writes the file in order, in uneven pieces",
+       {{0, 0, c.substr(0, 5)}, {0, 5, c.substr(5, 9)}, {0, 14, c.substr(14)}},
+       {Result::kGood, Result::kGood, Result::kGood}},
+      {"two ranges meeting at a block boundary",
+       {{0, 0, c.substr(0, 8)}, {1, 8, c.substr(8)}},
+       {Result::kGood, Result::kGood, Result::kGood}},
+      {"a flipped byte in the middle block",
+       {{0, 0, c.substr(0, 10) + "X" + c.substr(11)}},
+       {Result::kGood, Result::kBad, Result::kGood}},
+      {"a split inside the middle block leaves it to the file",
+       {{0, 0, c.substr(0, 12)}, {1, 12, c.substr(12)}},
+       {Result::kGood, Result::kUnknown, Result::kGood}},
+      {"an overlap of one byte written twice",
+       {{0, 0, c.substr(0, 13)}, {1, 12, c.substr(12)}},
+       {Result::kGood, Result::kUnknown, Result::kGood}},
+      {"a repair from the block's first byte replaces a bad digest",
+       {{0, 0, "XXXXXXXX" + c.substr(8)}, {5, 0, c.substr(0, 8)}},
+       {Result::kGood, Result::kGood, Result::kGood}},
+      {"a later write into a verified block makes it unknown again",
+       {{0, 0, c}, {3, 3, "d"}},
+       {Result::kUnknown, Result::kGood, Result::kGood}},
+      {"an unfinished block is unknown",
+       {{0, 0, c.substr(0, 19)}},
+       {Result::kGood, Result::kGood, Result::kUnknown}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    StreamedBlockDigests digests;
+    digests.Reset(c.size(), kBlock, ExpectedDigests(c));
+    for (const Write& write : test.writes)
+      digests.OnWrite(write.writer, write.offset, write.bytes.data(), write.bytes.size());
+    ASSERT_EQ(digests.BlockCount(), test.expected.size());
+    bool allGood = true, anyBad = false;
+    for (size_t k = 0; k < test.expected.size(); ++k) {
+      EXPECT_EQ(digests.BlockResult(k), test.expected[k]) << "block " << k;
+      allGood = allGood && test.expected[k] == Result::kGood;
+      anyBad = anyBad || test.expected[k] == Result::kBad;
+    }
+    EXPECT_EQ(digests.AllGood(), allGood);
+    EXPECT_EQ(digests.AnyBad(), anyBad);
+  }
+}
+
+// A digest list that does not fit the file's length vouches for nothing.
+TEST(StreamedBlockDigestsTest, ListOfTheWrongLengthSwitchesItOff) {
+  const std::string c = Content();
+  std::vector<std::string> digests = ExpectedDigests(c);
+  digests.pop_back();
+  StreamedBlockDigests streamed;
+  streamed.Reset(c.size(), kBlock, digests);
+  streamed.OnWrite(0, 0, c.data(), c.size());
+  EXPECT_FALSE(streamed.Enabled());
+  EXPECT_FALSE(streamed.AllGood());
+  EXPECT_EQ(streamed.BlockResult(0), Result::kUnknown);
+}
