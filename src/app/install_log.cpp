@@ -68,6 +68,14 @@ ILog& GetLog() {
   return *log;
 }
 
+namespace {
+thread_local std::vector<std::string>* t_deferredLines = nullptr;
+}  // namespace
+
+ScopedLogDeferral::ScopedLogDeferral(std::vector<std::string>& lines) { t_deferredLines = &lines; }
+
+ScopedLogDeferral::~ScopedLogDeferral() { t_deferredLines = nullptr; }
+
 void WriteLog(const char* format, ...) {
   std::vector<char> buffer(kMaxLogMessage + 1, '\0');
   va_list args;
@@ -75,5 +83,9 @@ void WriteLog(const char* format, ...) {
   // vsnprintf cuts the message at 12,999 characters and terminates it.
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   va_end(args);
+  if (t_deferredLines != nullptr) {
+    t_deferredLines->emplace_back(buffer.data());
+    return;
+  }
   GetLog().WriteLine(buffer.data());
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using LogLineSink = int (*)(const char* text);
 using LogTickSource = uint32_t (*)();
@@ -49,3 +50,15 @@ void WriteLog(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// While one is alive, WriteLog lines of the thread that made it are kept in
+// `lines` instead of being written; the owner writes them later, in the
+// order it chooses. Work done in parallel then logs as if it ran one step
+// after another. Deferrals do not nest.
+class ScopedLogDeferral {
+ public:
+  explicit ScopedLogDeferral(std::vector<std::string>& lines);
+  ~ScopedLogDeferral();
+  ScopedLogDeferral(const ScopedLogDeferral&) = delete;
+  ScopedLogDeferral& operator=(const ScopedLogDeferral&) = delete;
+};

@@ -74,10 +74,10 @@ int32_t DownloaderCurl::CheckHash(bool repair) {
   // expected length (nothing else wrote to it).
   const bool streamed = m_streamed.Enabled() && FileLength(file.get()) == m_fileSize;
   if (streamed && m_streamed.AllGood()) return 1;
-  // A block known to be bad rules out a whole-file match; otherwise the
-  // whole digest decides first, as it does for a file that was never
-  // streamed.
-  if (!(streamed && m_streamed.AnyBad())) {
+  // Without them the whole digest decides first. With them the blocks
+  // decide, as they do whenever the whole digest differs: reading back the
+  // few blocks two ranges shared costs far less than reading the file.
+  if (!streamed) {
     std::string whole;
     if (!FileDigestText(file.get(), whole)) return kE_FAIL;
     if (whole == m_item.wholeDigest) return 1;

@@ -38,6 +38,16 @@ constexpr double kStallReplaceCutoff = 0.9;
 constexpr long kRangeLowSpeedLimit = 1;
 constexpr long kRangeLowSpeedTime = 5;
 constexpr long kRangeTimeoutSeconds = 20000;
+
+// What the survey learnt of one mirror, and the log lines it wrote meanwhile.
+struct MirrorProbe {
+  bool done = false;
+  bool pingOk = false;
+  int32_t pingTime = 0;
+  int64_t reportedSize = -1;
+  bool notFull = false;
+  std::vector<std::string> lines;
+};
 // Survey requests (length and flag page) are bounded so that a mirror that
 // accepts and never answers cannot hold the setup.
 constexpr long kSurveyConnectTimeoutSeconds = 3;
@@ -86,6 +96,9 @@ class DownloaderCurl : public IDownloader {
   virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::string& target);
   // The mirror survey: fills the mirrors in use and the fallback record.
   virtual HResult CheckDownload(DownloadItem& item);
+  // The survey's questions to one mirror: echo, then length, then capacity,
+  // each only when the one before allows it; stops early after Stop.
+  void ProbeMirror(const std::string& url, int64_t fileSize, MirrorProbe& probe);
   // Cuts the file into ranges, starts them and the dispatcher.
   virtual HResult InitDownload();
   // Starts the transfer and worker thread of a range of the table; the

@@ -2,6 +2,10 @@
 // of a mirror for a moved range, and the dispatcher.
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "app/install_log.h"
 #include "config/site_settings.h"
@@ -110,6 +114,18 @@ bool DownloaderCurl::GetNetworkNotFull(const std::string& url) {
 // ---------------------------------------------------------------------------
 // The survey.
 
+void DownloaderCurl::ProbeMirror(const std::string& url, int64_t fileSize, MirrorProbe& probe) {
+  ScopedLogDeferral defer(probe.lines);
+  probe.done = true;
+  if (m_cancel) return;
+  probe.pingOk = CheckPing(url, probe.pingTime);
+  if (!probe.pingOk || m_cancel) return;
+  probe.reportedSize = GetDownloadFileLenth(url);
+  // The capacity page is asked only of a mirror that has the whole file.
+  if (probe.reportedSize == fileSize && !IsFallbackUrl(url) && !m_cancel)
+    probe.notFull = GetNetworkNotFull(url);
+}
+
 HResult DownloaderCurl::CheckDownload(DownloadItem& item) {
   {
     AutoMutex hold(m_lock);
@@ -123,6 +139,27 @@ HResult DownloaderCurl::CheckDownload(DownloadItem& item) {
   std::vector<MirrorRecord> candidates;
   MirrorRecord fallback;
   bool haveFallback = false;
+
+  // The requests to the ordinary mirrors run side by side, one thread per
+  // mirror; their results and log lines are then taken in mirror order, so
+  // the survey decides and logs as if it had asked one mirror after another.
+  std::vector<MirrorProbe> probes(kMaxMirrors);
+  {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kMaxMirrors; ++i) {
+      const MirrorRecord& mirror = item.mirrors[i];
+      if (!mirror.enabled || IsFallbackUrl(mirror.url)) continue;
+      MirrorProbe& probe = probes[i];
+      const std::string url = mirror.url;
+      auto run = [this, &probe, url, fileSize] { ProbeMirror(url, fileSize, probe); };
+      try {
+        threads.emplace_back(run);
+      } catch (const std::system_error&) {
+        run();  // no thread to be had: ask it here
+      }
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
 
   for (size_t i = 0; i < kMaxMirrors; ++i) {
     MirrorRecord mirror = item.mirrors[i];
@@ -145,23 +182,24 @@ HResult DownloaderCurl::CheckDownload(DownloadItem& item) {
       all.push_back(mirror);
       continue;
     }
-    int32_t time = 0;
-    mirror.pingOk = CheckPing(mirror.url, time);
-    mirror.pingTime = time;
+    MirrorProbe& probe = probes[i];
+    if (!probe.done) ProbeMirror(mirror.url, fileSize, probe);  // a second fallback address
+    mirror.pingOk = probe.pingOk;
+    mirror.pingTime = probe.pingTime;
     WriteLog("Download_CheckPing: ID(%d), Invalid(%s), time(%d).\n", static_cast<int>(i),
-             TrueFalse(mirror.pingOk), static_cast<int>(time));
+             TrueFalse(mirror.pingOk), static_cast<int>(probe.pingTime));
     mirror.host = GetHostFromUrl(mirror.url);
+    for (const std::string& line : probe.lines) GetLog().WriteLine(line.c_str());
     if (!mirror.pingOk) {
       mirror.enabled = false;
       all.push_back(mirror);
       continue;
     }
-    const int64_t reported = GetDownloadFileLenth(mirror.url);
-    mirror.enabled = reported == fileSize;
+    mirror.enabled = probe.reportedSize == fileSize;
     mirror.expectedSize = fileSize;
-    mirror.reportedSize = reported;
+    mirror.reportedSize = probe.reportedSize;
     if (mirror.enabled && !IsFallbackUrl(mirror.url)) {
-      mirror.notFull = GetNetworkNotFull(mirror.url);
+      mirror.notFull = probe.notFull;
       candidates.push_back(mirror);
     }
     all.push_back(mirror);

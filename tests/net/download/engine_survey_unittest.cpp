@@ -123,21 +123,26 @@ TEST_F(EngineTest, TheSurveyRecordsWhyEachMirrorWasLeftOut) {
 TEST_F(EngineTest, StopDuringTheSurveyEndsItWithoutTouchingTheTarget) {
   MakePackage(kPackageSize);
   // The first mirror never answers its length query; the second is healthy.
+  // The mirrors are asked side by side, so the survey is still waiting for
+  // the first when Stop comes.
   ASSERT_TRUE(StartMirrors({Faulty({"--never-answer"}), Healthy()}));
   auto downloader = NewDownloader();
   const std::string descriptor = Descriptor(urls_);
   ASSERT_EQ(downloader->StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
   for (int i = 0; i < 500 && downloader->Pings() == 0; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(downloader->Pings(), 1);
+  ASSERT_GE(downloader->Pings(), 1);
   // Give the length query time to be sent and held.
   std::this_thread::sleep_for(300ms);
+  const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(downloader->Stop(), kS_OK);
   EXPECT_FALSE(downloader->IsDownloading());
   downloader.reset();
+  // The held query was let go at once, not after its time limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
 
   EXPECT_EQ(events_.Ends().size(), 0u);
-  EXPECT_TRUE(Gets(1).empty());
-  EXPECT_TRUE(mirrors_[1]->Requests().empty()) << "the survey went on after Stop";
+  EXPECT_TRUE(Gets(0).empty());
+  EXPECT_TRUE(Gets(1).empty()) << "a range was fetched after Stop";
   EXPECT_EQ(std::fopen(target_.c_str(), "rb"), nullptr);
 }
 
