@@ -1,0 +1,21 @@
+// Starting a program as the desktop user rather than as the elevated setup.
+#include "system/platform_processes.h"
+#include "system/privileges.h"
+#include "system/shell_execute.h"
+#include "system/windows_version.h"
+
+namespace {
+// ShellExecuteW's answers above this value mean success.
+constexpr intptr_t kShellExecuteSuccessAbove = 32;
+}  // namespace
+
+bool RunAsShellUser(const std::wstring& program, const std::wstring& parameters,
+                    const std::wstring& folder, int showCommand) {
+  if (!IsVistaOrLater() || !IsUserAdmin()) {
+    // Nothing to shed: the program gets the rights the setup has.
+    return ShellExecuteOpen(program, parameters, folder, showCommand) > kShellExecuteSuccessAbove;
+  }
+  const UserToken token = GetShellUserToken();
+  if (!token.IsValid()) return false;
+  return platform::StartWithToken(token, program, parameters, folder);
+}

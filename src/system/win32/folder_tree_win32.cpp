@@ -1,0 +1,61 @@
+// Removing a folder tree with FindFirstFileW. Reparse points (symbolic links
+// and junctions) are removed as links: a folder link with RemoveDirectoryW,
+// which takes the link away and leaves its target alone.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "system/folder_tree.h"
+
+namespace {
+
+struct FindCloser {
+  void operator()(HANDLE find) const { FindClose(find); }
+};
+
+bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+void RemoveLink(const std::wstring& path, DWORD attributes) {
+  if (IsFolder(attributes)) {
+    RemoveDirectoryW(path.c_str());
+  } else {
+    DeleteFileW(path.c_str());
+  }
+}
+
+}  // namespace
+
+bool DeleteFolderTree(const std::wstring& path) {
+  // The folder itself, named without a trailing separator, may be a link.
+  std::wstring self = path;
+  while (self.size() > 3 && (self.back() == L'\\' || self.back() == L'/')) self.pop_back();
+  const DWORD own = GetFileAttributesW(self.c_str());
+  if (own != INVALID_FILE_ATTRIBUTES && IsLink(own)) {
+    RemoveLink(self, own);
+    return true;
+  }
+  std::wstring folder = path;
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  WIN32_FIND_DATAW found{};
+  const HANDLE first = FindFirstFileW((folder + L"*.*").c_str(), &found);
+  if (first == INVALID_HANDLE_VALUE) return false;
+  {
+    const std::unique_ptr<void, FindCloser> search(first);
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring entry = folder + name;
+      if (IsLink(found.dwFileAttributes)) {
+        RemoveLink(entry, found.dwFileAttributes);
+      } else if (IsFolder(found.dwFileAttributes)) {
+        DeleteFolderTree(entry);
+      } else {
+        DeleteFileW(entry.c_str());
+      }
+    } while (FindNextFileW(search.get(), &found));
+  }
+  RemoveDirectoryW(folder.c_str());
+  return true;
+}
