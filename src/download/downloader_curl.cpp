@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -46,6 +47,14 @@ struct DownloaderCurl::Transfer {
   // first chunk shows whether the answer is the range (206) or the whole
   // file from its first byte (200).
   int64_t streamOffset = -1;
+  // The low-speed limit, kept here to the second: libcurl averages the speed
+  // over a window of several seconds before its own limit starts to count,
+  // which stretches a 5-second limit to about 10. Armed once the request is
+  // sent; the clock restarts whenever a byte arrives.
+  bool lowSpeedArmed = false;
+  curl_off_t lastReceived = 0;
+  std::chrono::steady_clock::time_point lastMove;
+  bool lowSpeedTimedOut = false;
 };
 
 // libcurl's C callbacks, forwarding to the downloader.
@@ -54,9 +63,35 @@ struct TransferCallbacks {
     auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
     return transfer->owner->WriteRangeChunk(*transfer, data, size * count);
   }
-  static int RangeAbortCheck(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static int RangeAbortCheck(void* context, curl_off_t, curl_off_t received, curl_off_t,
+                             curl_off_t) {
     auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
-    return transfer->owner->ShouldAbortRange(transfer->id) ? 1 : 0;
+    if (transfer->owner->ShouldAbortRange(transfer->id)) return 1;
+    return LowSpeedTimeOut(*transfer, received) ? 1 : 0;
+  }
+  // True when the range has received nothing for the low-speed time since
+  // its request went out (less than kRangeLowSpeedLimit bytes per second).
+  static bool LowSpeedTimeOut(DownloaderCurl::Transfer& transfer, curl_off_t received) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!transfer.lowSpeedArmed) {
+      curl_off_t sentAt = 0;
+      curl_easy_getinfo(transfer.handle.get(), CURLINFO_PRETRANSFER_TIME_T, &sentAt);
+      if (sentAt <= 0) return false;
+      transfer.lowSpeedArmed = true;
+      transfer.lastReceived = received;
+      transfer.lastMove = now;
+      return false;
+    }
+    const auto window = std::chrono::seconds(kRangeLowSpeedTime);
+    const curl_off_t needed = static_cast<curl_off_t>(kRangeLowSpeedLimit * kRangeLowSpeedTime);
+    if (received - transfer.lastReceived >= needed) {
+      transfer.lastReceived = received;
+      transfer.lastMove = now;
+      return false;
+    }
+    if (now - transfer.lastMove < window) return false;
+    transfer.lowSpeedTimedOut = true;
+    return true;
   }
   static size_t DescriptorWrite(char* data, size_t size, size_t count, void* context) {
     auto* owner = static_cast<DownloaderCurl*>(context);
@@ -521,7 +556,10 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
 }
 
 void DownloaderCurl::WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer) {
-  const CURLcode result = curl_easy_perform(transfer->handle.get());
+  CURLcode result = curl_easy_perform(transfer->handle.get());
+  // Reported as libcurl reports its own low-speed limit.
+  if (result == CURLE_ABORTED_BY_CALLBACK && transfer->lowSpeedTimedOut)
+    result = CURLE_OPERATION_TIMEDOUT;
   {
     AutoMutex hold(m_lock);
     auto found = m_ranges.find(id);
