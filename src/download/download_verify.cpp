@@ -53,9 +53,15 @@ void DownloaderCurl::CheckFinish(int32_t rangeId) {
   // Not verified and nothing left running: no repair could be scheduled
   // (wrong length, no mirror left, too many passes), or the file cannot be
   // read back. Nothing would end the run otherwise.
+  // A failed range is the dispatcher's to continue or to give up on (with
+  // its own error and the range's transfer error).
   bool repairing = false;
-  for (const auto& entry : m_ranges) repairing = repairing || entry.second.transfer != nullptr;
-  if (verified == kE_FAIL || !repairing) {
+  bool failedRangePending = false;
+  for (const auto& entry : m_ranges) {
+    repairing = repairing || entry.second.transfer != nullptr;
+    failedRangePending = failedRangePending || entry.second.status == E_Status_Fail;
+  }
+  if (verified == kE_FAIL || (!repairing && !failedRangePending)) {
     WriteLog("Download_CheckFinish : verification failed.\n");
     FailRun(static_cast<int32_t>(DownloadError::CheckHashError),
             static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
