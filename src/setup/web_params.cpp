@@ -86,6 +86,36 @@ std::string Base64Encode(const std::string& bytes) {
   return encoded;
 }
 
+std::string Base64Decode(const std::string& text) {
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3 + 2);
+  uint32_t bits = 0;
+  int bitCount = 0;
+  for (char c : text) {
+    int value;
+    if (c >= 'A' && c <= 'Z') {
+      value = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      value = c - 'a' + 26;
+    } else if (c >= '0' && c <= '9') {
+      value = c - '0' + 52;
+    } else if (c == '+') {
+      value = 62;
+    } else if (c == '/') {
+      value = 63;
+    } else {
+      break;  // "=" padding or a character outside the alphabet
+    }
+    bits = ((bits << 6) | static_cast<uint32_t>(value)) & 0xFFFFFF;
+    bitCount += 6;
+    if (bitCount >= 8) {
+      bitCount -= 8;
+      bytes += static_cast<char>((bits >> bitCount) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 std::string AddClientParams(const std::string& address, const std::string& machineId,
                             const std::string& email, const std::string& token) {
   std::string params = "?client_m=" + UrlEncode(Base64Encode(machineId));

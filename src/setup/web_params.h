@@ -17,6 +17,11 @@ std::string UrlEncode(const std::string& text);
 // Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks) of bytes.
 std::string Base64Encode(const std::string& bytes);
 
+// Bytes of a standard Base64 text. Decoding stops at the first "=" or at the
+// first character outside the alphabet; a last group of two or three
+// characters gives one or two bytes, a lone character none.
+std::string Base64Decode(const std::string& text);
+
 // "client_m" (the machine identifier), "client_e" (the registered e-mail, when
 // not empty), both Base64 and then URL encoded, and "client_t" (the user token
 // as it is, when not empty).

@@ -91,7 +91,7 @@ bool JsonView::GetDouble(const char* name, double& value) const {
 }
 bool JsonView::GetBool(const char* name, bool& value) const { return Member(name).AsBool(value); }
 
-bool JsonView::GetObject(const char* name, JsonView& value) const {
+bool JsonView::GetObjectMember(const char* name, JsonView& value) const {
   const JsonView member = Member(name);
   if (!member.IsObject()) return false;
   value = member;

@@ -52,8 +52,16 @@ class JsonView {
   bool GetDouble(const char* name, double& value) const;
   bool GetBool(const char* name, bool& value) const;
   // The member when it is an object (respectively an array).
-  bool GetObject(const char* name, JsonView& value) const;
+  bool GetObjectMember(const char* name, JsonView& value) const;
   bool GetArray(const char* name, JsonView& value) const;
+  // GetObjectMember under its short name. <windows.h> turns "GetObject" into
+  // GetObjectW or GetObjectA, before or after this header: these inline
+  // forwarders answer to whichever name a file ends up calling.
+  bool GetObject(const char* name, JsonView& value) const { return GetObjectMember(name, value); }
+#if defined(_WIN32) && !defined(GetObject)
+  bool GetObjectW(const char* name, JsonView& value) const { return GetObjectMember(name, value); }
+  bool GetObjectA(const char* name, JsonView& value) const { return GetObjectMember(name, value); }
+#endif
 
   // Array elements: the count (0 when this is not an array) and element
   // `index` (an empty view when out of range).

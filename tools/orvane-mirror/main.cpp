@@ -1,5 +1,6 @@
 // orvane-mirror: a development server that serves one file like a download
-// mirror on a loopback address, with fault injection. See --help.
+// mirror on a loopback address, with fault injection, and stands in for the
+// statistics and user-information services. See --help.
 #include <signal.h>
 
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include "mirror_options.h"
 #include "mirror_server.h"
 #include "request_log.h"
+#include "stats_service_handler.h"
 #include "text_page_handler.h"
 #include "tls_context.h"
+#include "user_info_service_handler.h"
 
 namespace {
 
@@ -52,10 +55,23 @@ int main(int argc, char** argv) {
   RequestLog log;
   if (!options.logPath.empty() && !log.Open(options.logPath, error)) return Fail(error);
 
-  const std::string urlPath =
-      options.urlPath.empty() ? "/download/" + FileName(options.file) : options.urlPath;
-  auto file = std::make_unique<MirrorFileHandler>(urlPath, options.faults);
-  if (!file->Open(options.file, error)) return Fail(error);
+  std::unique_ptr<MirrorFileHandler> file;
+  if (!options.file.empty()) {
+    const std::string urlPath =
+        options.urlPath.empty() ? "/download/" + FileName(options.file) : options.urlPath;
+    file = std::make_unique<MirrorFileHandler>(urlPath, options.faults);
+    if (!file->Open(options.file, error)) return Fail(error);
+  }
+  std::unique_ptr<StatsServiceHandler> stats;
+  if (options.stats.enabled) {
+    stats = std::make_unique<StatsServiceHandler>(options.stats);
+    if (!stats->Prepare(error)) return Fail(error);
+  }
+  std::unique_ptr<UserInfoServiceHandler> userInfo;
+  if (options.userInfo.enabled) {
+    userInfo = std::make_unique<UserInfoServiceHandler>(options.userInfo);
+    if (!userInfo->Prepare(error)) return Fail(error);
+  }
 
   TlsContext tls;
   const bool https = !options.tlsCert.empty();
@@ -70,11 +86,15 @@ int main(int argc, char** argv) {
   settings.neverAnswer = options.neverAnswer;
   settings.tls = https ? &tls : nullptr;
   MirrorServer server(settings, log);
-  server.AddHandler(std::move(file));
-  if (options.flagPage) {
-    server.AddHandler(
-        std::make_unique<TextPageHandler>("/flag.php", options.flagBody, "text/html"));
+  if (file) {
+    server.AddHandler(std::move(file));
+    if (options.flagPage) {
+      server.AddHandler(
+          std::make_unique<TextPageHandler>("/flag.php", options.flagBody, "text/html"));
+    }
   }
+  if (stats) server.AddHandler(std::move(stats));
+  if (userInfo) server.AddHandler(std::move(userInfo));
   if (!server.Listen(error)) return Fail(error);
 
   std::printf("listening on %s://%s:%u\n", https ? "https" : "http", options.bind.c_str(),

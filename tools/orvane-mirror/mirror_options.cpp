@@ -10,20 +10,23 @@ namespace {
 
 const char kUsage[] =
     R"(Usage: orvane-mirror --file PATH [options]
+       orvane-mirror --stats-dir DIR | --user-info FILE [options]
 
 Serves one file over HTTP (or HTTPS) on a loopback address the way a download
 mirror does (HEAD length query, GET with byte ranges, capacity page /flag.php),
 with faults that can be switched on to test a downloader against a misbehaving
 mirror. One process is one mirror: start several on different ports or
-127.0.0.x addresses.
+127.0.0.x addresses. It can also stand in for the statistics service and the
+user-information service (below), alone or beside the file.
 
 On start it prints one line "listening on http://ADDRESS:PORT" (https:// with
 --tls-cert) to standard output and serves until SIGTERM or SIGINT. Every
 connection gets one answer and is then closed ("Connection: close").
 
 Serving:
-  --file PATH          the file to serve (required); read when answering, its
-                       size is taken once at start
+  --file PATH          the file to serve (required unless a service is
+                       switched on); read when answering, its size is taken
+                       once at start. "/flag.php" is served only with a file
   --url-path PATH      the URL path of the file (default "/download/NAME", NAME
                        being the file's name); other paths answer 404
   --bind ADDRESS       IPv4 address to listen on, within 127.0.0.0/8
@@ -66,6 +69,52 @@ Faults of the file (its HEAD and GET answers; other paths are not affected):
   --faulty-gets N      only the first N GET requests of the file get the faults;
                        later GETs are answered correctly (HEAD always gets them)
 
+Statistics service: "/api/common_json_post/?index=common_soft_install"
+  --stats-dir DIR      switch the service on and store every request in DIR
+                       (made when missing): one folder per request, named
+                       0001, 0002, ... in arrival order and complete once it
+                       appears, holding
+                         head      the request line and headers as received
+                         manifest  one line per form part, in order: NAME,
+                                   FILENAME, TYPE, SIZE, FILE separated by
+                                   tabs ("-" for no file name or type; tab,
+                                   line break and '%' as %XX)
+                         FILE      each part's bytes, named after the part
+                                   ("index", "json_data", "upload_type",
+                                   "upload_file"); a part whose name is not a
+                                   plain file name, or is taken, is "part-N"
+                         body      instead of the parts: the whole body of a
+                                   request that is no multipart form
+                       Only POST is taken (405 otherwise). A request that is
+                       no multipart/form-data form, or whose query has no
+                       "index=common_soft_install", is stored and answered
+                       400. Every other one is answered, as application/json:
+  --stats-answer TEXT  this body (default {"result":{"res":true}}); the
+                       escapes \n \r \t \\ \xHH are expanded
+  --stats-status CODE  with this status (200-599, default 200), the body as
+                       above all the same
+  --stats-fail-first N the first N requests are answered 500 instead
+  --stats-hang         never answer: each request is stored and its
+                       connection held until the client leaves
+
+User-information service: "/api/user/info"
+  --user-info FILE     switch the service on and answer every POST with the
+                       content of FILE (application/json), read for each
+                       request so it may change between requests; e.g.
+                         {"cscode":0,"data":{"api_version":3,
+                          "user_info":{"token_id":"T1"},"download_info":[],
+                          "update_time":"2024-Jan-05"}}
+                       an unreadable file is answered 500
+  --user-info-dir DIR  store every request in DIR (made when missing), one
+                       folder per request as above, holding "head" and "body"
+  --user-info-status CODE  answer with this status (200-599, default 200),
+                       the body being the file's content all the same
+  --user-info-fail-first N the first N requests are answered 500 instead
+  --user-info-hang     never answer (requests are still stored)
+
+The conditions above (--delay-ms, --never-answer, throttles) apply to the
+services too; the file's faults do not.
+
 Ranges: "bytes=A-B", "bytes=A-" and "bytes=-N" answer 206 with Content-Range
 "bytes A-B/SIZE" (B is cut to the last byte); a first byte at or past the end,
 or "bytes=-0", answers 416 with "Content-Range: bytes */SIZE"; a malformed
@@ -89,8 +138,9 @@ answer can be logged before a slower earlier one):
   MS     milliseconds since the server started / the request's duration
 Fields are percent-escaped where they would hold spaces or control characters.
 
-Exit status: 0 after SIGTERM or SIGINT, 1 when the file, address, certificate
-or key cannot be used, 2 for a bad command line.
+Exit status: 0 after SIGTERM or SIGINT, 1 when the file, address, certificate,
+key, a service's folder or the user-information file cannot be used, 2 for a
+bad command line.
 )";
 
 bool ParseNumber(const std::string& text, uint64_t& value) {
@@ -173,6 +223,23 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
       return true;
     });
   };
+  auto status = [](int& target) {
+    return Setter([&target](const std::string& v) {
+      uint64_t n = 0;
+      if (!ParseNumber(v, n) || n < 200 || n > 599) return false;
+      target = static_cast<int>(n);
+      return true;
+    });
+  };
+  auto text = [](std::string& target) {
+    return Setter([&target](const std::string& v) {
+      target = v;
+      return !v.empty();
+    });
+  };
+  ServiceOptions& stats = options.stats;
+  ServiceOptions& userInfo = options.userInfo;
+  stats.answer = kStatsDelivered;
   const std::map<std::string, Setter> valued = {
       {"--file",
        [&](const std::string& v) {
@@ -228,6 +295,14 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
       {"--stall-after", optionalNumber(faults.stallAfter)},
       {"--close-after", optionalNumber(faults.closeAfter)},
       {"--faulty-gets", optionalNumber(faults.faultyGets)},
+      {"--stats-dir", text(stats.recordDir)},
+      {"--stats-answer", [&](const std::string& v) { return ExpandEscapes(v, stats.answer); }},
+      {"--stats-status", status(stats.status)},
+      {"--stats-fail-first", number(stats.failFirst)},
+      {"--user-info", text(userInfo.answerFile)},
+      {"--user-info-dir", text(userInfo.recordDir)},
+      {"--user-info-status", status(userInfo.status)},
+      {"--user-info-fail-first", number(userInfo.failFirst)},
       {"--corrupt",
        [&](const std::string& v) {
          ByteSpan span;
@@ -241,6 +316,8 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
       {"--never-answer", &options.neverAnswer},
       {"--ignore-range", &faults.ignoreRange},
       {"--no-length", &faults.noLength},
+      {"--stats-hang", &stats.hang},
+      {"--user-info-hang", &userInfo.hang},
   };
 
   for (int i = 1; i < argc; ++i) {
@@ -278,8 +355,20 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
     }
   }
   if (options.help) return true;
-  if (options.file.empty()) {
-    error = "--file is required";
+  stats.enabled = !stats.recordDir.empty();
+  userInfo.enabled = !userInfo.answerFile.empty();
+  if (options.file.empty() && !stats.enabled && !userInfo.enabled) {
+    error = "--file is required unless --stats-dir or --user-info is given";
+    return false;
+  }
+  if (!stats.enabled && (stats.hang || stats.failFirst > 0 || stats.status != 200 ||
+                         stats.answer != kStatsDelivered)) {
+    error = "the --stats-... options need --stats-dir";
+    return false;
+  }
+  if (!userInfo.enabled && (userInfo.hang || userInfo.failFirst > 0 || userInfo.status != 200 ||
+                            !userInfo.recordDir.empty())) {
+    error = "the --user-info-... options need --user-info";
     return false;
   }
   if (options.tlsCert.empty() != options.tlsKey.empty()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "service_options.h"
+
 // A run of bytes of the served file, by file offset.
 struct ByteSpan {
   uint64_t offset = 0;
@@ -26,7 +28,7 @@ struct FileFaults {
 };
 
 struct MirrorOptions {
-  std::string file;     // path of the served file
+  std::string file;     // path of the served file; empty when only the services run
   std::string urlPath;  // URL path of the file; empty = "/download/" + file name
   std::string bind = "127.0.0.1";
   uint16_t port = 0;  // 0 = any free port
@@ -40,6 +42,8 @@ struct MirrorOptions {
   std::string tlsCert;  // PEM certificate chain; with tlsKey, the mirror speaks HTTPS
   std::string tlsKey;   // PEM private key of the certificate
   FileFaults faults;
+  ServiceOptions stats;     // the statistics endpoint
+  ServiceOptions userInfo;  // the user-information service
   bool help = false;
 };
 

@@ -1,0 +1,26 @@
+#include "config/download_site_text.h"
+
+#include "config/localized_text.h"
+#include "config/localized_text_tables.h"
+#include "config/product_config.h"
+#include "system/text_convert.h"
+
+namespace {
+
+constexpr int kDownloadFailedText = 44;
+
+}  // namespace
+
+std::wstring ReplaceDownloadSiteName(std::wstring text, const std::wstring& siteName) {
+  const std::wstring token = kDownloadSiteToken;
+  for (size_t at = text.find(token); at != std::wstring::npos;
+       at = text.find(token, at + siteName.size())) {
+    text.replace(at, token.size(), siteName);
+  }
+  return text;
+}
+
+std::wstring GetDownloadFailedText() {
+  return ReplaceDownloadSiteName(GetLocalizedText(kDownloadFailedText),
+                                 AnsiToWide(GetProductConfig()->GetDownloadSiteName()));
+}

@@ -1,0 +1,77 @@
+#include "stats/json_post.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "download/curl_handle.h"
+#include "download/curl_tls.h"
+
+namespace {
+
+constexpr char kUserAgent[] = "utilities";
+
+struct CurlSlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+
+size_t AppendResponse(char* data, size_t size, size_t count, void* context) {
+  auto* response = static_cast<std::string*>(context);
+  const size_t bytes = size * count;
+  if (response->size() + bytes > kPostJsonMaxResponse) return 0;  // fails the transfer
+  response->append(data, bytes);
+  return bytes;
+}
+
+int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(context);
+  return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
+}  // namespace
+
+bool PostJson(const std::string& url, const std::string& body, std::string& response,
+              std::string& errorText, WebStatsLogCallback log, const std::atomic<bool>* cancel) {
+  EnsureCurlGlobalInit();
+  CurlEasy handle(curl_easy_init());
+  if (!handle) {
+    errorText = curl_easy_strerror(CURLE_FAILED_INIT);
+    if (log != nullptr) log("error curl post: %s\n", errorText.c_str());
+    return false;
+  }
+  CURL* curl = handle.get();
+
+  CurlSlist headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+  // Appending to a list keeps its head; on failure the list stays as it was.
+  if (headers) curl_slist_append(headers.get(), "charsets: utf-8");
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  ApplyTlsOptions(curl);
+  curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendResponse);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostJsonTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (cancel != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+  }
+
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  for (int attempt = 0; attempt < kPostJsonAttempts; ++attempt) {
+    if (cancel != nullptr && cancel->load()) break;
+    result = curl_easy_perform(curl);
+    if (result == CURLE_OK) return true;
+  }
+  errorText = curl_easy_strerror(result);
+  if (log != nullptr) log("error curl post: %s\n", errorText.c_str());
+  return false;
+}

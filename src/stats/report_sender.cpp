@@ -1,0 +1,100 @@
+// StatsIdentity::SendReport: one multipart POST of a report and the rule
+// that says whether the service took it.
+#include "stats/report_sender.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <memory>
+
+#include "download/curl_handle.h"
+#include "download/curl_tls.h"
+#include "stats/json_doc.h"
+#include "stats/stats_record.h"
+#include "system/file_io.h"
+#include "system/text_convert.h"
+
+namespace {
+
+std::atomic<long> g_testTimeout{0};
+
+struct CurlMimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
+
+size_t AppendAnswer(char* data, size_t size, size_t count, void* answer) {
+  static_cast<std::string*>(answer)->append(data, size * count);
+  return size * count;
+}
+
+bool AddField(curl_mime* form, const char* name, const std::string& value) {
+  curl_mimepart* part = curl_mime_addpart(form);
+  return part != nullptr && curl_mime_name(part, name) == CURLE_OK &&
+         curl_mime_data(part, value.data(), value.size()) == CURLE_OK;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// Delivered only when the answer is {"result":{"res":true,...},...}.
+bool IsDelivered(const std::string& answer) {
+  JsonDoc doc;
+  JsonView result;
+  bool res = false;
+  return doc.Parse(answer) && doc.GetObject("result", result) && result.GetBool("res", res) && res;
+}
+
+}  // namespace
+
+long ReportTimeoutSeconds() {
+  const long test = g_testTimeout.load();
+  return test > 0 ? test : kReportTimeoutSeconds;
+}
+
+void SetReportTimeoutForTesting(long seconds) { g_testTimeout.store(seconds); }
+
+bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
+                               const std::string& json, const std::string& uploadType,
+                               const std::string& uploadFile) const {
+  EnsureCurlGlobalInit();
+  CurlEasy curl(curl_easy_init());
+  if (!curl) return false;
+  CurlMime form(curl_mime_init(curl.get()));
+  if (!form || !AddField(form.get(), "index", index) || !AddField(form.get(), "json_data", json)) {
+    return false;
+  }
+  const std::wstring widePath = AnsiToWide(uploadFile);
+  if (!uploadFile.empty() && FileExists(widePath)) {
+    // Read here rather than by libcurl, so a path outside the ANSI code
+    // page is opened all the same.
+    std::string bytes;
+    if (!ReadWholeFile(widePath, bytes)) return false;
+    curl_mimepart* file = nullptr;
+    if (!AddField(form.get(), "upload_type", uploadType) ||
+        (file = curl_mime_addpart(form.get())) == nullptr ||
+        curl_mime_name(file, "upload_file") != CURLE_OK ||
+        curl_mime_data(file, bytes.data(), bytes.size()) != CURLE_OK ||
+        curl_mime_filename(file, BaseName(uploadFile).c_str()) != CURLE_OK ||
+        curl_mime_type(file, "application/octet-stream") != CURLE_OK) {
+      return false;
+    }
+  }
+
+  const std::string target = url + "?index=" + index;
+  std::string answer;
+  CURL* handle = curl.get();
+  if (curl_easy_setopt(handle, CURLOPT_URL, target.c_str()) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get()) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_TIMEOUT, ReportTimeoutSeconds()) != CURLE_OK ||
+      ApplyTlsOptions(handle) != CURLE_OK) {
+    return false;
+  }
+  if (curl_easy_perform(handle) != CURLE_OK) return false;
+  return IsDelivered(answer);
+}

@@ -1,0 +1,89 @@
+// The date of a cached answer: the formats it is read in and the 30-day rule.
+#include "stats/update_time.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using boost::gregorian::date;
+using boost::gregorian::days;
+
+TEST(UpdateTimeTest, ParsesYearMonthDayInEveryAcceptedForm) {
+  const struct {
+    const char* text;
+    date expected;
+  } kCases[] = {
+      {"2024-Jan-05", date(2024, 1, 5)},
+      {"2024-01-05", date(2024, 1, 5)},
+      {"2024/1/5", date(2024, 1, 5)},
+      {"2024.12.31", date(2024, 12, 31)},
+      {"2024 Feb 29", date(2024, 2, 29)},
+      {"2024,mar,01", date(2024, 3, 1)},
+      {"2024-JUNE-10", date(2024, 6, 10)},
+      {"2024-september-10", date(2024, 9, 10)},
+      // Runs of separators count as one; leading ones are skipped.
+      {" 2024--Jan//05", date(2024, 1, 5)},
+      // Whatever follows the day is not read.
+      {"2024-01-05 12:00:00", date(2024, 1, 5)},
+  };
+  for (const auto& c : kCases) {
+    date parsed;
+    EXPECT_TRUE(ParseUpdateTime(c.text, parsed)) << c.text;
+    EXPECT_EQ(parsed, c.expected) << c.text;
+  }
+}
+
+TEST(UpdateTimeTest, RefusesWhatIsNoDate) {
+  const char* const kTexts[] = {
+      "",
+      "yesterday",
+      "2024",
+      "2024-01",
+      "2023-02-29",   // not a leap year
+      "2024-13-01",   // no such month
+      "2024-Foo-01",  // no such month name
+      "2024-01-32",
+      "05-01-2024",  // day first: year 5 is out of range
+      "2024-01-05T10:00:00",
+      "2024:01:05",
+  };
+  for (const char* text : kTexts) {
+    date parsed(2000, 1, 1);
+    EXPECT_FALSE(ParseUpdateTime(text, parsed)) << text;
+    EXPECT_EQ(parsed, date(2000, 1, 1)) << text;
+  }
+}
+
+TEST(UpdateTimeTest, FormatsWithTheMonthAbbreviation) {
+  EXPECT_EQ(FormatUpdateTime(date(2024, 1, 5)), "2024-Jan-05");
+  EXPECT_EQ(FormatUpdateTime(date(1999, 12, 31)), "1999-Dec-31");
+  date parsed;
+  ASSERT_TRUE(ParseUpdateTime(FormatUpdateTime(date(2030, 7, 9)), parsed));
+  EXPECT_EQ(parsed, date(2030, 7, 9));
+}
+
+TEST(UpdateTimeTest, RecentForThirtyDaysOldForThirtyOne) {
+  const date today(2024, 3, 10);
+  const struct {
+    date when;
+    bool recent;
+  } kCases[] = {
+      {today, true},
+      {today - days(1), true},
+      {today - days(30), true},  // 2024-Feb-09: across the leap day
+      {today - days(31), false},
+      {today - days(400), false},
+      // A date after today is not old.
+      {today + days(5), true},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = FormatUpdateTime(c.when);
+    EXPECT_EQ(IsRecentUpdateTime(text, today), c.recent) << text;
+  }
+  EXPECT_FALSE(IsRecentUpdateTime("not a date", today));
+  EXPECT_FALSE(IsRecentUpdateTime("", today));
+}
+
+}  // namespace
