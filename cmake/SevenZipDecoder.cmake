@@ -1,0 +1,22 @@
+# The 7z C decoder as a static library, compiled for both targets from the
+# sources that scripts/bootstrap fetched (ORVANE_7Z_C_DIR). The package
+# extraction (src/setup) reads 7z archives with it.
+set(ORVANE_7Z_C_FILES
+  7zAlloc.c 7zArcIn.c 7zBuf.c 7zBuf2.c 7zCrc.c 7zCrcOpt.c 7zDec.c 7zFile.c 7zStream.c
+  Bcj2.c Bra.c Bra86.c BraIA64.c CpuArch.c Delta.c Lzma2Dec.c LzmaDec.c Ppmd7.c Ppmd7Dec.c)
+if(NOT EXISTS "${ORVANE_7Z_C_DIR}/7zDec.c")
+  message(FATAL_ERROR "7z decoder sources missing in ${ORVANE_7Z_C_DIR}: run scripts/bootstrap")
+endif()
+list(TRANSFORM ORVANE_7Z_C_FILES PREPEND "${ORVANE_7Z_C_DIR}/")
+
+add_library(orvane_7zdec STATIC ${ORVANE_7Z_C_FILES})
+target_include_directories(orvane_7zdec SYSTEM PUBLIC "${ORVANE_7Z_C_DIR}")
+# PPMd is one of the methods an archive may use.
+target_compile_definitions(orvane_7zdec PRIVATE Z7_PPMD_SUPPORT)
+# Third-party code compiled as it comes: its warnings are not ours to fix.
+target_compile_options(orvane_7zdec PRIVATE -w)
+if(NOT ORVANE_WIN32)
+  # It reads little-endian numbers through unaligned pointers on x86 by
+  # design, which UBSan would stop at.
+  target_compile_options(orvane_7zdec PRIVATE -fno-sanitize=alignment)
+endif()

@@ -1,0 +1,35 @@
+#include "setup/archive_entry_name.h"
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// Windows drops trailing dots and blanks from a name, so "..", ". ." and
+// "..." all risk meaning the parent or the folder itself.
+bool IsDotsOnly(const std::wstring& part) {
+  return part.find_first_not_of(L". ") == std::wstring::npos;
+}
+
+}  // namespace
+
+bool SplitArchiveEntryName(const std::wstring& name, std::vector<std::wstring>& parts) {
+  parts.clear();
+  if (name.empty() || IsSeparator(name[0]) || name.find(L':') != std::wstring::npos) return false;
+  std::wstring part;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) {
+      part.push_back(name[i]);
+      continue;
+    }
+    // Empty names between doubled separators or after a trailing one add
+    // nothing to the path.
+    if (part.empty()) continue;
+    if (IsDotsOnly(part)) {
+      parts.clear();
+      return false;
+    }
+    parts.push_back(part);
+    part.clear();
+  }
+  return !parts.empty();
+}

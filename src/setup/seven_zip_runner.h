@@ -1,0 +1,57 @@
+// Running the in-process 7-Zip console over an archive file or an archive
+// held in memory, with its progress and errors passed to the unpack callback.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "setup/unpack_events.h"
+
+// Receives the archiver's progress and errors. The slot order of the two
+// operations is part of the interface: keep it.
+class I7zFileInfoCallback {
+ public:
+  virtual void OnProgress(int position) = 0;  // 0
+  virtual void OnError(int code) = 0;         // 1
+
+ protected:
+  ~I7zFileInfoCallback() = default;
+};
+
+// Error code reported when the archive file is missing, cannot be written
+// or cannot be unpacked.
+constexpr int kSevenZipRunnerError = 263;
+
+// Writes what it receives to the debugger output and reports it to the
+// unpack callback: (100, position) and (101, code).
+class C7ZOperator : public I7zFileInfoCallback {
+ public:
+  explicit C7ZOperator(UnpackCallback callback) : callback_(std::move(callback)) {}
+  virtual ~C7ZOperator() = default;
+
+  void OnProgress(int position) override;
+  void OnError(int code) override;
+
+  // The last error code received; 0 when none.
+  int LastError() const { return lastError_; }
+
+ private:
+  UnpackCallback callback_;
+  int lastError_ = 0;
+};
+
+class SevenZipRunner {
+ public:
+  explicit SevenZipRunner(I7zFileInfoCallback& callback) : callback_(callback) {}
+
+  // Unpacks `archive` into `folder` (narrow text of the OEM code page). An
+  // empty password is no password.
+  bool ExtractFromFile(const std::string& archive, const std::string& folder,
+                       const std::string& password, std::string& error);
+  // Writes the bytes to "7ZFile.7z" in a fresh folder below TEMP and unpacks
+  // that file; the fresh folder goes again when `removeTemp` is set.
+  bool ExtractFromMemory(const void* bytes, size_t size, const std::string& folder,
+                         const std::string& password, std::string& error, bool removeTemp);
+
+ private:
+  I7zFileInfoCallback& callback_;
+};

@@ -1,0 +1,15 @@
+// Events of the package unpacking, reported to a callback of three
+// arguments: code, value and a pointer that is always null.
+#pragma once
+#include <functional>
+
+enum UnpackEventCode : int {
+  kUnpackStarted = 0,        // value 0
+  kUnpackFinished = 1,       // value 0
+  kUnpackFailed = 2,         // value 10001, or 10002 when the program folder is missing
+  kUnpackProgressSet = 3,    // value in per mille (set by other callers)
+  kUnpackProgress = 100,     // value in percent
+  kUnpackArchiveError = 101  // value: the archiver's error code
+};
+
+using UnpackCallback = std::function<void(int code, int value, void* unused)>;
