@@ -25,7 +25,10 @@ intptr_t StartElevated(const std::wstring& file, const std::wstring& parameters,
   process.Close();
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  // No error box from the shell: the start is hidden and unattended, and its
+  // failure goes back to the caller, which reports it. A box here would hold
+  // the installation until someone clicks it.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.hwnd = nullptr;
   info.lpVerb = L"runas";
   info.lpFile = file.c_str();

@@ -1,6 +1,6 @@
 // A whole download by the engine on the real Windows layer (Wine): two
-// loopback mirrors, each of which corrupts the first block the first time it
-// serves it, so the file only verifies after a repair.
+// loopback mirrors, each of which corrupts the first block in its first two
+// answers, so the file only verifies after a repair.
 //
 // tests/wine/run_win32_unittests starts the mirrors (orvane-mirror of the
 // host build), writes their descriptor and hands it over in the environment:
