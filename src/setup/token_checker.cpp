@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/install_log.h"
+#include "system/executable_list_log.h"
 #include "system/file_io.h"
-#include "system/file_search.h"
 #include "system/folders.h"
 #include "system/text_convert.h"
 
@@ -12,21 +12,6 @@ namespace {
 
 constexpr wchar_t kTokenCheckerName[] = L"devcon.exe";
 constexpr unsigned kTokenCheckerWaitMs = 2000;
-
-void LogProgramFiles(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  if (!FindMatchingFiles(folder, L"*.exe", names)) {
-    WriteLog("get install file list not fail\n");
-    return;
-  }
-  if (names.empty()) {
-    WriteLog("empty\n");
-    return;
-  }
-  std::string list;
-  for (const std::wstring& name : names) list += WideToOem(name) + "|";
-  WriteLog("%s\n", list.c_str());
-}
 
 }  // namespace
 
@@ -41,7 +26,7 @@ void RunTokenChecker(const std::wstring& programFolder, const TokenCheckerCalls&
     if (calls.wait) calls.wait(kTokenCheckerWaitMs);
     if (!FileExists(checker)) {
       WriteLog("TokenChecker not found,%s\n", WideToOem(folder).c_str());
-      LogProgramFiles(folder);
+      LogExecutablesIn(folder);
     }
   }
   if (calls.lookUpCookieToken) calls.lookUpCookieToken(folder);

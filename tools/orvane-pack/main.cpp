@@ -7,7 +7,7 @@
 
 #include "pack_options.h"
 #include "package_builder.h"
-#include "package_inspect.h"
+#include "package_report.h"
 #include "setup/install_error.h"
 #include "setup/package_unpack.h"
 #include "system/text_convert.h"

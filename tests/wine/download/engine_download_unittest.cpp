@@ -33,32 +33,13 @@
 #include "system/md5.h"
 #include "system/platform_misc.h"
 #include "system/text_convert.h"
+#include "wine/download/loopback_mirror_settings.h"
 
 namespace {
 
-// The value of a variable the wrapper sets; a failure naming it when absent.
-testing::AssertionResult Setting(const char* name, std::string& value) {
-  if (GetEnvironmentText(name, value) && !value.empty()) return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << name << " is not set: run this binary through tests/wine/run_win32_unittests, "
-         << "which starts the loopback mirrors and writes their descriptor";
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  while (from <= text.size()) {
-    const size_t to = std::min(text.find(separator, from), text.size());
-    if (to > from) parts.push_back(text.substr(from, to - from));
-    from = to + 1;
-  }
-  return parts;
-}
-
-// "http://HOST:PORT" → "HOST:PORT", the host text the engine keeps.
-std::string HostText(const std::string& baseUrl) {
-  return GetHostFromUrl(baseUrl + "/download/");
-}
+using wine_engine_test::HostText;
+using wine_engine_test::Setting;
+using wine_engine_test::Split;
 
 std::string UpperCase(std::string text) {
   for (char& c : text) {
