@@ -1,18 +1,13 @@
 # Third-party libraries. The host build takes Debian's packages; the Windows
 # builds take the static libraries that scripts/bootstrap cross-built into the
-# cache (ORVANE_WIN32_PREFIX): win32 for the product (i686), win64 for the
-# x86_64 test build.
+# cache (ORVANE_WIN32_PREFIX).
 set(ORVANE_CACHE "$ENV{HOME}/.cache/orvane-setup" CACHE PATH "Cache of fetched sources and cross-built libraries")
 if(DEFINED ENV{ORVANE_CACHE})
   set(ORVANE_CACHE "$ENV{ORVANE_CACHE}" CACHE PATH "" FORCE)
 endif()
 
 if(ORVANE_WIN32)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(ORVANE_WIN32_PREFIX "${ORVANE_CACHE}/win64")
-  else()
-    set(ORVANE_WIN32_PREFIX "${ORVANE_CACHE}/win32")
-  endif()
+  set(ORVANE_WIN32_PREFIX "${ORVANE_CACHE}/win32")
   if(NOT EXISTS "${ORVANE_WIN32_PREFIX}/lib/libgtest.a")
     message(FATAL_ERROR "Cross-built libraries missing in ${ORVANE_WIN32_PREFIX}: run scripts/bootstrap")
   endif()

@@ -1,4 +1,6 @@
 # Wine harness shared by tests and the demo. Source it, then call:
+#   wine_require_i386       exit 77 (ctest: skipped) where 32-bit Windows
+#                           programs cannot run at all
 #   wine_prepare            make (once) and start the project's 64-bit prefix
 #   xvfb_start              a virtual display on a free number, unless DISPLAY works
 #   wine_start EXE [ARGS]   start a program in the background (pid in WINE_PID)
@@ -26,9 +28,24 @@ WINE_PID=""
 
 wine_log() { printf '[wine] %s\n' "$*" >&2; }
 
+# Wine's 32-bit loader starts where the kernel runs i386 code or where an
+# emulator for it is registered (scripts/bootstrap sees to that). Without
+# either nothing of the 32-bit product can run: the test says so and reports
+# itself skipped, not passed.
+wine_require_i386() {
+  if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "skipped: Wine's 32-bit loader does not start on this machine (no i386 support or emulator; run scripts/bootstrap)"
+    exit 77
+  fi
+  if ! command -v Xvfb >/dev/null && ! { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
+    echo "skipped: no X display and no Xvfb on this machine (run scripts/bootstrap)"
+    exit 77
+  fi
+}
+
 wine_prepare() {
   if [ ! -f "$WINEPREFIX/.orvane-ready" ]; then
-    wine_log "creating the Wine prefix $WINEPREFIX (once; slow where 32-bit code is emulated)"
+    wine_log "creating the Wine prefix $WINEPREFIX (once)"
     rm -rf "$WINEPREFIX"
     mkdir -p "$(dirname "$WINEPREFIX")"
     timeout 1500 wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || {
@@ -59,18 +76,8 @@ xvfb_start() {
   return 1
 }
 
-# The loader for a program: wine64 for an x86_64 build (it runs natively,
-# where the 32-bit loader may be emulated), the usual wine otherwise.
-wine_loader() {
-  if [ -f "$1" ] && file -b "$1" | grep -q '^PE32+'; then
-    command -v wine64 || echo /usr/lib/wine/wine64
-  else
-    echo wine
-  fi
-}
-
 wine_start() {
-  "$(wine_loader "$1")" "$@" >>"${WINE_OUTPUT:-/dev/null}" 2>&1 &
+  wine "$@" >>"${WINE_OUTPUT:-/dev/null}" 2>&1 &
   WINE_PID=$!
 }
 

@@ -6,6 +6,7 @@ set -uo pipefail
 exe=$(readlink -f "$1")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/scripts/wine/env.sh"
+wine_require_i386
 trap wine_cleanup EXIT
 
 failures=0
@@ -15,12 +16,8 @@ check() { # description, command...
 }
 
 # The executable itself: a 32-bit GUI program that asks for administrator
-# rights (or the x86_64 test build of the same sources).
-if file -b "$exe" | grep -q '^PE32+'; then
-  check "PE32+ GUI executable for x86-64 (test build)" bash -c "file '$exe' | grep -q 'PE32+ executable (GUI) x86-64'"
-else
-  check "PE32 GUI executable for Intel 80386" bash -c "file '$exe' | grep -q 'PE32 executable (GUI) Intel 80386'"
-fi
+# rights.
+check "PE32 GUI executable for Intel 80386" bash -c "file '$exe' | grep -q 'PE32 executable (GUI) Intel 80386'"
 check "manifest requests requireAdministrator" grep -aq 'level="requireAdministrator"' "$exe"
 
 wine_prepare || exit 1

@@ -16,14 +16,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 host_build=${ORVANE_HOST_BUILD:-$root/build/host}
 source "$root/scripts/wine/env.sh"
 
-# Where Wine's 32-bit loader runs under qemu-i386 user emulation, a process
-# whose threads call Wine at once breaks, and the installation starts a
-# thread of its own.
-if ! file -b "$exe" | grep -q '^PE32+' &&
-  [ "$(head -1 /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null)" = enabled ]; then
-  echo "skipped: 32-bit Wine is emulated here; the x86_64 test build runs the installation order check"
-  exit 0
-fi
+wine_require_i386
 trap wine_cleanup EXIT
 
 failures=0
@@ -50,18 +43,12 @@ fi
 wine_prepare || exit 1
 xvfb_start || exit 1
 
-# The program sees the Program Files folder of its own bitness, and a
-# 32-bit program the registry's 32-bit view.
+# The 32-bit program sees "Program Files (x86)" and the registry's 32-bit
+# view; its uninstall key must not appear in the 64-bit one.
 drive_c=$WINEPREFIX/drive_c
-if file -b "$exe" | grep -q '^PE32+'; then
-  program_files="Program Files"
-  view_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
-  other_view_key='HKLM\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall'
-else
-  program_files="Program Files (x86)"
-  view_key='HKLM\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall'
-  other_view_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
-fi
+program_files="Program Files (x86)"
+view_key='HKLM\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall'
+other_view_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
 product="Orvane Downloader"
 folder=$drive_c/$program_files/$product
 folder_win="C:\\$program_files\\$product"
@@ -84,7 +71,7 @@ win_path() {
 }
 
 # The registry through the 64-bit reg.exe, which sees both views by their
-# own paths (a 32-bit one would be redirected, and may be emulated).
+# own paths (a 32-bit one would be redirected).
 wine_reg() { "$(command -v wine64 || echo /usr/lib/wine/wine64)" reg "$@" 2>/dev/null | tr -d '\r'; }
 
 # Earlier results out of the way.

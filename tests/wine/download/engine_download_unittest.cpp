@@ -9,10 +9,6 @@
 //   ORVANE_TEST_PACKAGE_MD5   MD5 of the served file (hex), computed on the host
 //   ORVANE_TEST_PACKAGE_SIZE  its length in bytes
 // Without them these tests fail: they never pass by not running.
-//
-// The engine transfers on several threads at once. Where Wine's 32-bit loader
-// is emulated (qemu user mode) such a process breaks inside Wine, so there the
-// wrapper runs this suite only in the x86_64 test build (see the wrapper).
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -8,10 +8,8 @@
 //   ORVANE_TEST_MIRROR_URLS   the mirrors' base URLs, separated by ';'
 //   ORVANE_TEST_PACKAGE_SIZE  its length in bytes
 // Without them these tests fail: they never pass by not running.
-//
-// Everything here runs on the test's own thread: where Wine's 32-bit loader
-// runs under user-mode emulation, Wine calls made by two threads at once
-// break (see the wrapper), and the engine's transfers always run on several.
+// The survey's questions are asked here one at a time, on the test's own
+// thread; the whole threaded download is engine_download_unittest.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
