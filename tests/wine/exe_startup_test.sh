@@ -12,7 +12,7 @@ trap wine_cleanup EXIT
 failures=0
 check() { # description, command...
   local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
 }
 
 # The executable itself: a 32-bit GUI program that asks for administrator
@@ -81,7 +81,9 @@ check_info_view() { check "the debug view is shown" info_view_is_shown; }
 while_open=check_info_view
 run_setup test-mode /S --option=x
 while_open=""
-check "a second run appends a second section" [ "$(section_count)" = 2 ]
+if ! check "a second run appends a second section" [ "$(section_count)" = 2 ]; then
+  echo "  install.log holds $(section_count) sections:"; tr -d '\r' <"$log" | sed 's/^/  | /'
+fi
 second=$(last_section)
 test_mode_follows_system_mode() { grep -A1 'System Mode' <<<"$1" | tail -1 | grep -q ' : Test Mode : true$'; }
 check "Test Mode : true follows the System Mode line" test_mode_follows_system_mode "$second"
