@@ -22,7 +22,8 @@ export WINEPREFIX=${ORVANE_WINEPREFIX:-$ORVANE_ROOT/build/wine-prefix}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers: the prefix needs neither and there is no network.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No menu builder: shortcuts the tests make stay inside the prefix.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 ORVANE_WINE_XVFB_PID=""
 WINE_PID=""
 
@@ -53,6 +54,21 @@ wine_prepare() {
     timeout 300 wineserver -w || true
     touch "$WINEPREFIX/.orvane-ready"
   fi
+  wine_own_user_folders
+}
+
+# Wine links the user's Desktop, Documents, Downloads and media folders to
+# $HOME. Tests write and delete there (the install log, shortcuts), and every
+# prefix on the machine would share them: each prefix gets folders of its own.
+wine_own_user_folders() {
+  local dir name
+  dir=$(wine_user_dir)
+  for name in Desktop Documents Downloads Music Pictures Videos Templates; do
+    if [ -L "$dir/$name" ]; then
+      rm -f "$dir/$name"
+      mkdir -p "$dir/$name"
+    fi
+  done
 }
 
 xvfb_start() {
