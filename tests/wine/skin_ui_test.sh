@@ -71,6 +71,27 @@ steps+=(info)
 started=$(date +%s.%N)
 WINE_OUTPUT="$results.wine.log" wine_start "$probe" "$(winpath "$results")" "${steps[@]}"
 
+# The colour of one pixel of a window, as "r,g,b".
+pixel() { # window x y
+  import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*srgb(\([0-9]*,[0-9]*,[0-9]*\)).*/\1/p' | head -1
+}
+# Hover and press looks follow the mouse: the face of the one-button box's
+# button lightens under the pointer and darkens while pressed; the release
+# there is the click.
+press_with_looks() { # window
+  xdotool mousemove --window "$1" 200 190
+  sleep 0.8
+  local hover pressed
+  hover=$(pixel "$1" 200 190)
+  xdotool mousedown 1
+  sleep 0.8
+  pressed=$(pixel "$1" 200 190)
+  check "the button's face lightens under the pointer (102,99,207; got $hover)" [ "$hover" = 102,99,207 ]
+  check "the button's face darkens while pressed (53,50,154; got $pressed)" [ "$pressed" = 53,50,154 ]
+  xdotool mouseup 1
+}
+
 act() { # window action
   if [ "$2" = escape ]; then
     wine_key "$1" Escape
@@ -94,7 +115,11 @@ for i in "${!langs[@]}"; do
     [ -n "$first_window" ] || first_window=$(date +%s.%N)
     sleep 1
     shoot "$window" "$screens/skin-message-${tags[$i]}-$kind.png"
-    act "$window" "$action"
+    if [ "$i" = 0 ] && [ "$kind" = show ]; then
+      press_with_looks "$window"
+    else
+      act "$window" "$action"
+    fi
     n=$((n + 1))
     if ! wait_results "$n" 60; then
       echo "FAILED: the $kind box ($l) did not end after $action"; failures=$((failures + 1)); break 2
