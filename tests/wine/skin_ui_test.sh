@@ -92,6 +92,27 @@ press_with_looks() { # window
   xdotool mouseup 1
 }
 
+position() { xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9-]*,[0-9-]*\).*/\1/p'; }
+# The box opens centred on the 1280 x 800 screen; a press on a control that
+# leaves it and is released elsewhere neither clicks nor moves the window; a
+# press on empty space drags the window.
+drag_checks() { # window
+  local before after
+  before=$(position "$1")
+  check "the box opens centred (400,287; got $before)" [ "$before" = 400,287 ]
+  xdotool mousemove --window "$1" 310 198 mousedown 1 sleep 0.3 mousemove_relative 0 -120 \
+    sleep 0.3 mouseup 1
+  sleep 0.5
+  after=$(position "$1")
+  check "a press on a button released off it does not move the box (got $after)" [ "$after" = "$before" ]
+  check "... and answers nothing" [ "$(wc -l <"$results")" -eq "$n" ]
+  xdotool mousemove --window "$1" 100 120 mousedown 1 sleep 0.3 mousemove_relative 30 20 \
+    sleep 0.3 mousemove_relative 30 20 sleep 0.3 mouseup 1
+  sleep 0.5
+  after=$(position "$1")
+  check "a press on empty space drags the box (460,327; got $after)" [ "$after" = 460,327 ]
+}
+
 act() { # window action
   if [ "$2" = escape ]; then
     wine_key "$1" Escape
@@ -117,6 +138,9 @@ for i in "${!langs[@]}"; do
     shoot "$window" "$screens/skin-message-${tags[$i]}-$kind.png"
     if [ "$i" = 0 ] && [ "$kind" = show ]; then
       press_with_looks "$window"
+    elif [ "$i" = 0 ]; then
+      drag_checks "$window"
+      act "$window" "$action"
     else
       act "$window" "$action"
     fi
