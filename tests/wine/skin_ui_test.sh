@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The skinned windows under Wine: the one- and two-button message boxes in
-# English, German, Russian, Japanese and Simplified Chinese, and the info view,
-# opened by the test program orvane_skin_ui_probe.exe (built beside the setup)
-# and driven with xdotool: each button, the close mark and Escape, with the
-# answers checked. Screenshots go to build/screens; a blank or uniform one
+# English, German, Russian, Japanese, Simplified Chinese and Polish, and the
+# info view, opened by the test program orvane_skin_ui_probe.exe (built beside
+# the setup) and driven with xdotool: each button, the close mark and Escape,
+# with the answers checked. Screenshots go to build/screens; a blank or uniform one
 # fails the test.
 set -uo pipefail
 setup_exe=$(readlink -f "$1")
@@ -55,11 +55,11 @@ shoot() { # window file
   check "$(basename "$2") is neither blank nor uniform ($colours colours)" [ "${colours:-0}" -ge 16 ]
 }
 
-langs=(1033 1031 1049 1041 2052)
-tags=(en de ru ja zh-CN)
+langs=(1033 1031 1049 1041 2052 1045)
+tags=(en de ru ja zh-CN pl)
 # What is done to each box, and what the entry function must answer.
-show_actions=(button close escape button close)
-ask_actions=(first second close escape first)
+show_actions=(button close escape button close escape)
+ask_actions=(first second close escape first second)
 declare -A show_answer=([button]=1629 [close]=1612 [escape]=1628)
 declare -A ask_answer=([first]=1629 [second]=1630 [close]=1630 [escape]=1630)
 declare -A point=([button]="240 198" [first]="310 198" [second]="420 198" [close]="469 10")
@@ -153,9 +153,10 @@ for i in "${!langs[@]}"; do
   done
 done
 
-if [ "$n" -eq 10 ]; then
-  if view=$(visible_window "Info View" 240) && wait_results 11 60; then
-    ready=$(sed -n 11p "$results" | tr -d '\r')
+boxes=$((2 * ${#langs[@]}))
+if [ "$n" -eq "$boxes" ]; then
+  if view=$(visible_window "Info View" 240) && wait_results $((boxes + 1)) 60; then
+    ready=$(sed -n $((boxes + 1))p "$results" | tr -d '\r')
     sleep 1
     shoot "$view" "$screens/info-view-table.png"
     # The "Log" page button: the probe reports its centre in window coordinates.
@@ -168,8 +169,8 @@ if [ "$n" -eq 10 ]; then
     check "the Log button turns to the log page (${differing:-0} pixels changed)" \
       [ "${differing:-0}" -gt 1000 ]
     wine_key "$view" Escape
-    if wait_results 12 60; then
-      summary=$(sed -n 12p "$results" | tr -d '\r')
+    if wait_results $((boxes + 2)) 60; then
+      summary=$(sed -n $((boxes + 2))p "$results" | tr -d '\r')
       check "info view: a second update within 1 s leaves the table (rows 3 3 5)" \
         bash -c '[[ "$0" == "info rows 3 3 5 "* ]]' "$summary"
       check "info view: every logged line reached the log page (22)" \
@@ -185,6 +186,6 @@ fi
 wine_wait 60 || { echo "FAILED: the probe did not end"; failures=$((failures + 1)); }
 ended=$(date +%s.%N)
 awk -v s="$started" -v f="${first_window:-$started}" -v e="$ended" \
-  'BEGIN { printf "figures: first window after %.1f s, eleven windows driven in %.1f s\n", f - s, e - s }'
+  -v w=$((boxes + 1)) 'BEGIN { printf "figures: first window after %.1f s, %d windows driven in %.1f s\n", f - s, w, e - s }'
 echo "screenshots in $screens"
 [ "$failures" -eq 0 ]
