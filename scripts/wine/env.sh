@@ -1,7 +1,9 @@
 # Wine harness shared by tests and the demo. Source it, then call:
 #   wine_require_i386       exit 77 (ctest: skipped) where 32-bit Windows
 #                           programs cannot run at all
-#   wine_prepare            make (once) and start the project's 64-bit prefix
+#   wine_prepare            make (once) and start the project's 64-bit prefix,
+#                           with the font replacements (wine_fonts) and user
+#                           folders of its own
 #   xvfb_start              a virtual display on a free number, unless DISPLAY works
 #   wine_start EXE [ARGS]   start a program in the background (pid in WINE_PID)
 #   wine_wait SECONDS       wait for it to end; 124 on time-out (it is then killed)
@@ -55,6 +57,36 @@ wine_prepare() {
     touch "$WINEPREFIX/.orvane-ready"
   fi
   wine_own_user_folders
+  # Without the replacements texts fall back to Wine's own faces; the
+  # programs still run.
+  wine_fonts || true
+}
+
+# The setup asks for the faces "ArialMT" (Latin texts) and "微软雅黑" (the
+# message boxes and the CJK-capable texts). Wine maps a face it lacks through
+# HKCU\Software\Wine\Fonts\Replacements: to Debian's Liberation Sans
+# (Latin, Greek, Cyrillic) and WenQuanYi Micro Hei (CJK, kana, and Latin and
+# Cyrillic as well), so every language renders as glyphs. Done once per prefix.
+wine_fonts() {
+  local marker="$WINEPREFIX/.orvane-fonts-1"
+  [ -f "$marker" ] && return 0
+  local reg="$WINEPREFIX/orvane-fonts.reg"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    printf '"ArialMT"="Liberation Sans"\r\n'
+    printf '"Arial"="Liberation Sans"\r\n'
+    printf '"\xe5\xbe\xae\xe8\xbd\xaf\xe9\x9b\x85\xe9\xbb\x91"="WenQuanYi Micro Hei"\r\n'
+    printf '"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n'
+  } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+  wine_log "mapping the setup's font faces to Debian fonts"
+  if timeout 600 wine regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1; then
+    timeout 120 wineserver -w || true
+    touch "$marker"
+  else
+    wine_log "regedit could not import the font replacements"
+    return 1
+  fi
 }
 
 # Wine links the user's Desktop, Documents, Downloads and media folders to

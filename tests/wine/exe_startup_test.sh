@@ -76,7 +76,7 @@ check "Exit app. is the last line" last_line_is_exit "$first"
 # Second run, with the debug file switching test mode and the debug view on,
 # and with arguments that the setup must ignore.
 printf '[root]\r\nsetup_test_mode=1\r\nshow_info_view=1\r\n' >"$debug_ini"
-info_view_is_shown() { xdotool search --onlyvisible --name '^Info :$' >/dev/null 2>&1; }
+info_view_is_shown() { xdotool search --onlyvisible --name '^Info View$' >/dev/null 2>&1; }
 check_info_view() { check "the debug view is shown" info_view_is_shown; }
 while_open=check_info_view
 run_setup test-mode /S --option=x

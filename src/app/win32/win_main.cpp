@@ -8,41 +8,20 @@
 #include "app/entry_point.h"
 #include "resources/resource_ids.h"
 #include "setup/win32/setup_dlg.h"
-#include "system/text_convert.h"
+#include "ui/win32/info_view_dlg.h"
 #include "ui/win32/wnd_shadow.h"
 
 namespace {
 
 HINSTANCE g_moduleInstance = nullptr;
 
-INT_PTR CALLBACK InfoViewProc(HWND, UINT message, WPARAM, LPARAM) {
-  return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 class Win32EntryPointPlatform : public EntryPointPlatform {
  public:
   explicit Win32EntryPointPlatform(HINSTANCE instance) : instance_(instance) {}
 
-  void CreateInfoView() override {
-    infoView_ =
-        CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_INFO_VIEW), nullptr, &InfoViewProc, 0);
-    if (infoView_ == nullptr) return;
-    RECT rect{};
-    GetWindowRect(infoView_, &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
-    const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
-    MoveWindow(infoView_, left, top, width, height, FALSE);
-    ShowWindow(infoView_, SW_SHOW);
-  }
+  void CreateInfoView() override { OpenInfoView(instance_); }
 
-  void AppendToInfoView(const char* text) override {
-    if (infoView_ == nullptr) return;
-    const std::wstring line = AnsiToWide(text);
-    SendDlgItemMessageW(infoView_, IDC_INFO_LIST, LB_ADDSTRING, 0,
-                        reinterpret_cast<LPARAM>(line.c_str()));
-  }
+  void AppendToInfoView(const char* text) override { AddInfoViewLine(text); }
 
   void InitializeCom() override { CoInitialize(nullptr); }
   void StoreModuleInstance() override { g_moduleInstance = instance_; }
@@ -56,7 +35,6 @@ class Win32EntryPointPlatform : public EntryPointPlatform {
 
  private:
   HINSTANCE instance_;
-  HWND infoView_ = nullptr;
 };
 
 }  // namespace

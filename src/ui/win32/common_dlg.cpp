@@ -4,6 +4,7 @@
 
 INT_PTR CommonDlg::OnInitDialog(HWND window) {
   window_ = window;
+  skinWindow_.Attach(window);
   RECT rect{};
   GetWindowRect(window, &rect);
   int width = rect.right - rect.left;
@@ -12,9 +13,9 @@ INT_PTR CommonDlg::OnInitDialog(HWND window) {
     width = ScaleByDpi(designWidth_);
     height = ScaleByDpi(designHeight_);
   }
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  MoveWindow(window, left, top, width, height, FALSE);
+  const DialogPlacement place =
+      CentreOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
+  MoveWindow(window, place.left, place.top, place.width, place.height, FALSE);
   return 1;
 }
 
@@ -28,12 +29,7 @@ INT_PTR CommonDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       OnCreate();
       return 1;
     case WM_COMMAND: {
-      const WORD id = LOWORD(wParam);
-      if (id == IDOK && (endMask_ & kEndOnOk)) {
-        EndDialog(window, 0);
-        return 1;
-      }
-      if (id == IDCANCEL && (endMask_ & kEndOnCancel)) {
+      if (CommandEndsDialog(LOWORD(wParam), endMask_)) {
         EndDialog(window, 0);
         return 1;
       }
@@ -76,10 +72,22 @@ int CommonDlg::GetDpiX() {
   return dpi;
 }
 
-int CommonDlg::ScaleByDpi(int value) { return value * GetDpiX() / 96; }
+int CommonDlg::ScaleByDpi(int value) { return ::ScaleByDpi(value, GetDpiX()); }
 
 void CommonDlg::FillColor(HDC dc, const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
+  gdi::Brush brush(CreateSolidBrush(color));
+  FillRect(dc, &rect, brush.get());
+}
+
+void CommonDlg::PaintInMemory(HDC target, const std::function<void(ISkinCanvas&)>& paint) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int height = client.bottom > designHeight_ ? client.bottom : designHeight_;
+  gdi::MemoryDc memory(CreateCompatibleDC(target));
+  gdi::Bitmap bitmap(CreateCompatibleBitmap(target, designWidth_, height));
+  if (!memory || !bitmap) return;
+  gdi::Selection select(memory.get(), bitmap.get());
+  GdiCanvas canvas(memory.get());
+  paint(canvas);
+  BitBlt(target, 0, 0, designWidth_, designHeight_, memory.get(), 0, 0, SRCCOPY);
 }

@@ -4,6 +4,12 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
+#include "ui/dialog_rules.h"
+#include "ui/skin_canvas.h"
+#include "ui/win32/gdi_canvas.h"
+
 class CommonDlg {
  public:
   CommonDlg() = default;
@@ -25,9 +31,13 @@ class CommonDlg {
   HWND Window() const { return window_; }
 
  protected:
-  // Bit values of the end mask: which standard commands end the dialog.
-  static constexpr int kEndOnCancel = 1;
-  static constexpr int kEndOnOk = 2;
+  // Paints off-screen: a memory bitmap of design width x client height for
+  // `target`, `paint` draws on it in design coordinates, then one copy of
+  // the design size to the window at (0, 0).
+  void PaintInMemory(HDC target, const std::function<void(ISkinCanvas&)>& paint);
+
+  // The dialog window as the owner of its windowless controls.
+  GdiWindow skinWindow_;
 
   HWND window_ = nullptr;
   bool fixedSize_ = false;

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "system/win32/win32_handles.h"
+#include "ui/shadow_picture.h"
+#include "ui/win32/gdi_canvas.h"
+#include "ui/win32/gdi_handles.h"
 
 namespace {
 
@@ -24,11 +27,25 @@ std::map<HWND, CWndShadow*>& ShadowMap() {
   return map;
 }
 
-// Distance of a point from a rectangle (0 inside it).
-double DistanceToRect(int x, int y, const RECT& r) {
-  const int dx = x < r.left ? r.left - x : (x >= r.right ? x - r.right + 1 : 0);
-  const int dy = y < r.top ? r.top - y : (y >= r.bottom ? y - r.bottom + 1 : 0);
-  return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+// The rectangles of a window's region in window coordinates; empty when the
+// window has none (the whole window is then the outline).
+std::vector<SkinRect> RegionOutline(HWND window) {
+  std::vector<SkinRect> out;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (region == nullptr) return out;
+  if (GetWindowRgn(window, region) != ERROR) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<unsigned char> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (size > 0 && GetRegionData(region, size, data) == size) {
+      const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+      for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+        out.push_back(SkinRect{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+      }
+    }
+  }
+  DeleteObject(region);
+  return out;
 }
 
 }  // namespace
@@ -79,71 +96,63 @@ void CWndShadow::Show() {
   ShowWindow(shadow_, SW_SHOWNOACTIVATE);
 }
 
+void CWndShadow::Reposition() {
+  RECT ownerRect{};
+  GetWindowRect(owner_, &ownerRect);
+  const SkinRect place = ShadowWindowRect(FromRect(ownerRect), Params());
+  SetWindowPos(shadow_, nullptr, place.left, place.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CWndShadow::Hide() {
   if (shadow_ == nullptr) return;
   status_ &= static_cast<BYTE>(~kVisible);
   ShowWindow(shadow_, SW_HIDE);
 }
 
+ShadowParams CWndShadow::Params() const {
+  ShadowParams p;
+  p.darkness = darkness_;
+  p.sharpness = sharpness_;
+  p.size = size_;
+  p.xOffset = xOffset_;
+  p.yOffset = yOffset_;
+  p.color = color_;
+  return p;
+}
+
 void CWndShadow::Update() {
+  updatePending_ = false;
   RECT ownerRect{};
   GetWindowRect(owner_, &ownerRect);
-  const int width = ownerRect.right - ownerRect.left + 2 * size_;
-  const int height = ownerRect.bottom - ownerRect.top + 2 * size_;
-  if (width <= 0 || height <= 0) return;
-
-  // The owner's outline inside the shadow bitmap.
-  const RECT outline{size_, size_, size_ + ownerRect.right - ownerRect.left,
-                     size_ + ownerRect.bottom - ownerRect.top};
-  const int solid = std::max(0, size_ - sharpness_);
-  const int reach = std::max(size_, sharpness_);
+  const ShadowParams params = Params();
+  const int ownerWidth = ownerRect.right - ownerRect.left;
+  const int ownerHeight = ownerRect.bottom - ownerRect.top;
+  const std::vector<uint32_t> picture =
+      RenderShadow(ownerWidth, ownerHeight, RegionOutline(owner_), params);
+  if (picture.empty()) return;
+  const SkinRect place = ShadowWindowRect(FromRect(ownerRect), params);
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biWidth = place.Width();
+  info.bmiHeader.biHeight = -place.Height();
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap != nullptr && bits != nullptr) {
-    auto* pixels = static_cast<uint32_t*>(bits);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const double d = DistanceToRect(x, y, outline);
-        double alpha = 0;
-        // The shadow lies above its owner in z-order: inside the owner's
-        // outline it stays clear.
-        if (d <= 0) {
-          alpha = 0;
-        } else if (d < solid) {
-          alpha = darkness_;
-        } else if (d <= reach) {
-          alpha = (1.0 - (d - solid) / (sharpness_ + 1)) * darkness_;
-        }
-        alpha = std::max(0.0, alpha);
-        const auto a = static_cast<uint32_t>(alpha);
-        const uint32_t r = GetRValue(color_) * a / 255;
-        const uint32_t g = GetGValue(color_) * a / 255;
-        const uint32_t b = GetBValue(color_) * a / 255;
-        pixels[y * width + x] = (a << 24) | (r << 16) | (g << 8) | b;
-      }
-    }
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    POINT position{ownerRect.left + xOffset_ - size_, ownerRect.top + yOffset_ - size_};
-    SIZE extent{width, height};
-    POINT origin{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    g_updateLayeredWindow(shadow_, screen, &position, &extent, memory, &origin, 0, &blend,
-                          ULW_ALPHA);
-    SelectObject(memory, old);
-  }
-  if (bitmap != nullptr) DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  gdi::WindowDc screen(nullptr);
+  gdi::MemoryDc memory(CreateCompatibleDC(screen.get()));
+  gdi::Bitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || bits == nullptr) return;
+  std::copy(picture.begin(), picture.end(), static_cast<uint32_t*>(bits));
+  gdi::Selection select(memory.get(), bitmap.get());
+  POINT position{place.left, place.top};
+  SIZE extent{place.Width(), place.Height()};
+  POINT origin{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  g_updateLayeredWindow(shadow_, screen.get(), &position, &extent, memory.get(), &origin, 0, &blend,
+                        ULW_ALPHA);
 }
 
 LRESULT CALLBACK CWndShadow::OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -153,15 +162,30 @@ LRESULT CALLBACK CWndShadow::OwnerProc(HWND window, UINT message, WPARAM wParam,
   const WNDPROC previous = self->ownerProc_;
   switch (message) {
     case WM_MOVE:
+      if (self->status_ & kVisible) self->Reposition();
+      break;
     case WM_EXITSIZEMOVE:
       if (self->status_ & kVisible) self->Update();
       break;
-    case WM_SIZE:
+    case WM_SIZE: {
       if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) {
         self->Hide();
       } else if (self->status_ & kOwnerVisible) {
-        self->Show();
+        const LPARAM last = self->lastSize_;
+        const bool grew = last != 0 && LOWORD(lParam) >= LOWORD(last) &&
+                          HIWORD(lParam) >= HIWORD(last) && lParam != last;
+        if (grew && (self->status_ & kVisible)) {
+          // The owner paints its new area first; the shadow follows then.
+          self->updatePending_ = true;
+        } else {
+          self->Show();
+        }
       }
+      self->lastSize_ = lParam;
+      break;
+    }
+    case WM_PAINT:
+      if (self->updatePending_ && (self->status_ & kVisible)) self->Update();
       break;
     case WM_SHOWWINDOW:
       if (wParam) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/shadow_picture.h"
+
 class CWndShadow {
  public:
   // Once per process: the layered-window call, desktop composition and the
@@ -14,7 +16,11 @@ class CWndShadow {
 
  private:
   static LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  ShadowParams Params() const;
+  // Redraws the picture and places the window.
   void Update();
+  // Only moves the window with its owner.
+  void Reposition();
   void Show();
   void Hide();
 
@@ -31,6 +37,8 @@ class CWndShadow {
   signed char yOffset_ = 0;
   COLORREF color_ = RGB(50, 50, 50);
   bool created_ = false;
+  LPARAM lastSize_ = 0;
+  bool updatePending_ = false;
 };
 
 // The one shadow of the setup window.
