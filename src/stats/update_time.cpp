@@ -2,8 +2,34 @@
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <exception>
+#include <string>
+
+namespace {
+
+// The parts the date parser reads are the first three runs of characters
+// between its separators (",", "-", ".", " ", "/"); what follows is not read.
+// Its number and month-name conversions take ASCII only: a byte beyond it
+// makes a negative character, on which they overflow.
+bool DatePartsAreAscii(const std::string& text) {
+  static const std::string kSeparators = ",-. /";
+  int parts = 0;
+  bool inPart = false;
+  for (const char c : text) {
+    if (kSeparators.find(c) != std::string::npos) {
+      if (inPart && ++parts == 3) return true;
+      inPart = false;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    inPart = true;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool ParseUpdateTime(const std::string& text, boost::gregorian::date& date) {
+  if (!DatePartsAreAscii(text)) return false;
   try {
     const boost::gregorian::date parsed = boost::gregorian::from_string(text);
     if (parsed.is_special()) return false;
