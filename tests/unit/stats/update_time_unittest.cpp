@@ -56,16 +56,22 @@ TEST(UpdateTimeTest, RefusesWhatIsNoDate) {
   }
 }
 
-// The cached answer is anyone's to write: bytes beyond ASCII in the parts
-// that are read (found by fuzzing: the date parser's number conversion
-// overflowed on them) make no date, while after the day they are not read.
-TEST(UpdateTimeTest, RefusesBytesBeyondAsciiInTheDateParts) {
+// The cached answer is anyone's to write. Found by fuzzing: the date
+// parser's number conversion overflowed on a part holding other characters
+// than digits (bytes beyond ASCII, quotes), so such parts make no date, while
+// after the day nothing is read.
+TEST(UpdateTimeTest, RefusesPartsThatAreNoNumberOrMonth) {
   const char* const kTexts[] = {
       "\xd8\xb2\x30\xff\x32\x32\x35\x32\x34\x20\x33\x2f\x31\x32\x2f\xff\x20\x61\xff",
       "2024-\xff\x31-05",
       "2024-01-0\xb5",
       "\xc3\xa9\x32\x30\x32\x34-01-05",
       "2024-J\xc3\xa4n-05",
+      "\"\"\"2024-01-05",
+      "2024-\"\"\"\"\"1-05",
+      "2024-01-\"\"\"\"05",
+      "+2024-01-05",
+      "2024-01-+5",
   };
   for (const char* text : kTexts) {
     date parsed(2000, 1, 1);
