@@ -262,7 +262,7 @@ unicode_temp="$user_dir/AppData/Local/Temp/Временные 临时"
 unicode_folder="$drive_c/$program_files/Программы 程序/$product"
 unicode_folder_win=$(win_path "$unicode_folder")
 rm -rf "$unicode_downloads" "$unicode_temp" "$(dirname "$unicode_folder")"
-mkdir -p "$unicode_downloads" "$unicode_folder"
+mkdir -p "$unicode_downloads" "$unicode_folder" "$unicode_temp"
 cp "$package" "$unicode_downloads/$product Setup.exe"
 unicode=$scratch/unicode
 run_runner "$unicode" 300 "$(win_path "$unicode_downloads/$product Setup.exe")" \

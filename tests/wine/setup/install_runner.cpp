@@ -4,7 +4,7 @@
 //                  [--program-folder F] [--temp T]
 //     installs PACKAGE into the default program folder (or F) through
 //     PackageInstaller, with the desktop shortcut and the plan chosen, TEMP
-//     and TMP set to T when given (made when missing); prints
+//     and TMP set to T when given (a folder that exists); prints
 //     the install log's lines ("log: "), what the window is asked to do
 //     ("window: "), the program folder and the random token.
 //   install_runner --read-link LINK
@@ -118,8 +118,8 @@ int Install(const std::vector<std::wstring>& args) {
       choices.programFolder = args[i + 1];
     } else if (args[i] == L"--temp") {
       // GetTempPathW reads TMP first, then TEMP.
-      CreateDirectoryW(args[i + 1].c_str(), nullptr);
-      if (!SetEnvironmentVariableW(L"TMP", args[i + 1].c_str()) ||
+      if (GetFileAttributesW(args[i + 1].c_str()) == INVALID_FILE_ATTRIBUTES ||
+          !SetEnvironmentVariableW(L"TMP", args[i + 1].c_str()) ||
           !SetEnvironmentVariableW(L"TEMP", args[i + 1].c_str())) {
         return Fail("cannot set TEMP to " + value);
       }
