@@ -17,6 +17,9 @@ target_compile_definitions(orvane_7zdec PRIVATE Z7_PPMD_SUPPORT)
 target_compile_options(orvane_7zdec PRIVATE -w)
 if(NOT ORVANE_WIN32)
   # It reads little-endian numbers through unaligned pointers on x86 by
-  # design, which UBSan would stop at.
-  target_compile_options(orvane_7zdec PRIVATE -fno-sanitize=alignment)
+  # design, which UBSan would stop at. It also sets up the limits of an empty
+  # BCJ2 stream, whose buffer it never allocates, as null plus zero (found by
+  # fuzzing the 7z reading path; harmless, and third-party code). Our own
+  # code keeps both checks.
+  target_compile_options(orvane_7zdec PRIVATE -fno-sanitize=alignment,pointer-overflow)
 endif()

@@ -13,6 +13,7 @@
 #include "setup/package_header.h"
 #include "setup/seven_zip_runner.h"
 #include "setup/wide_fs_path.h"
+#include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/install_services.h"
 #include "system/text_convert.h"
@@ -61,12 +62,14 @@ std::wstring TickHex() {
   return text;
 }
 
-// The temporary archive's folder and the tick folder above it go again.
+// The temporary archive's folder and the tick folder above it go again,
+// without following a link planted in either (TEMP is the user's to write).
 void RemoveTemporaryFolder(const std::wstring& folder) {
+  DeleteFolderTree(folder);
+  const fs::path parent = ToFsPath(folder).parent_path();
   std::error_code ignored;
-  const fs::path path = ToFsPath(folder);
-  fs::remove_all(path, ignored);
-  fs::remove(path.parent_path(), ignored);  // only when nothing else is in it
+  if (RemoveLinkOrJunction(FromFsPath(parent))) return;
+  fs::remove(parent, ignored);  // only when nothing else is in it
 }
 
 void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
@@ -212,8 +215,7 @@ HResult Unpacker::ThroughFile(std::ifstream& file, uint64_t offset, uint64_t siz
   WriteLog("Begin unpack file.\n");
   SevenZipRunner runner(*operator_);
   std::string unzipError;
-  const bool unpacked =
-      runner.ExtractFromFile(WideToOem(archive), WideToOem(folder_), std::string(), unzipError);
+  const bool unpacked = runner.ExtractFromFile(archive, folder_, std::string(), unzipError);
   RemoveTemporaryFolder(folder);
   if (!unpacked) {
     LogUnpackFailure(folder_, unzipError);
@@ -235,8 +237,8 @@ HResult Unpacker::ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t s
   WriteLog("Begin unpack file.\n");
   SevenZipRunner runner(*operator_);
   std::string unzipError;
-  if (!runner.ExtractFromMemory(buffer.get(), static_cast<size_t>(size), WideToOem(folder_),
-                                std::string(), unzipError, removeTemp)) {
+  if (!runner.ExtractFromMemory(buffer.get(), static_cast<size_t>(size), folder_, std::string(),
+                                unzipError, removeTemp)) {
     LogUnpackFailure(folder_, unzipError);
     return Fail(kInstallUnzipFileError);
   }

@@ -12,6 +12,7 @@
 #include "7zCrc.h"
 #include "setup/archive_entry_name.h"
 #include "setup/wide_fs_path.h"
+#include "system/folder_tree.h"
 #include "system/text_convert.h"
 
 namespace fs = std::filesystem;
@@ -87,10 +88,9 @@ std::wstring EntryName(const CSzArEx& db, UInt32 index) {
   return name;
 }
 
-bool IsLink(const fs::path& path) {
-  std::error_code error;
-  return fs::is_symlink(fs::symlink_status(path, error));
-}
+// The system layer's check, not std::filesystem's: MinGW's standard library
+// reports no junction or symbolic link as one.
+bool IsLink(const fs::path& path) { return IsLinkOrJunction(FromFsPath(path)); }
 
 // Makes the first `count` names of `parts` below `base` one at a time, into
 // `made`. A link on the way is refused (kSevenZipUnsafeEntry): it could lead

@@ -10,6 +10,7 @@
 #include "setup/seven_zip_console.h"
 #include "setup/wide_fs_path.h"
 #include "system/file_io.h"
+#include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/install_services.h"
 #include "system/platform_misc.h"
@@ -34,13 +35,18 @@ bool WriteBytes(const fs::path& path, const void* bytes, size_t size) {
   return !file.fail();
 }
 
-// Removes what a folder holds, keeping the folder.
-void RemoveContents(const fs::path& folder) {
+// Removes what a folder holds, keeping the folder. Links inside it, or the
+// folder itself being one, are removed as links and never followed: the
+// elevated setup works in a TEMP folder its user can write.
+void RemoveContents(const std::wstring& folder) {
+  if (RemoveLinkOrJunction(folder)) return;
+  std::vector<std::wstring> entries;
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    fs::remove_all(it->path(), ignored);
+  for (fs::directory_iterator it(ToFsPath(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    entries.push_back(FromFsPath(it->path()));
   }
+  for (const std::wstring& entry : entries) RemovePathNoFollow(entry);
 }
 
 }  // namespace
@@ -62,22 +68,33 @@ void C7ZOperator::OnError(int code) {
 
 bool SevenZipRunner::ExtractFromFile(const std::string& archive, const std::string& folder,
                                      const std::string& password, std::string& error) {
-  if (!FileExists(OemToWide(archive))) {
+  return ExtractFromFile(OemToWide(archive), OemToWide(folder), password, error);
+}
+
+bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std::string& folder,
+                                       const std::string& password, std::string& error,
+                                       bool removeTemp) {
+  return ExtractFromMemory(bytes, size, OemToWide(folder), password, error, removeTemp);
+}
+
+bool SevenZipRunner::ExtractFromFile(const std::wstring& archive, const std::wstring& folder,
+                                     const std::string& password, std::string& error) {
+  if (!FileExists(archive)) {
     callback_.OnError(kSevenZipRunnerError);
-    error = "File path not exists : " + archive;
+    error = "File path not exists : " + WideToOem(archive);
     return false;
   }
-  const std::string program = WideToOem(GetModuleFilePath());
-  const std::string output = "-o" + folder;
-  const std::string secret = "-p" + password;
-  std::vector<const char*> argv = {program.c_str(), "x", archive.c_str(), output.c_str()};
+  const std::wstring program = GetModuleFilePath();
+  const std::wstring output = L"-o" + folder;
+  const std::wstring secret = L"-p" + AnsiToWide(password);
+  std::vector<const wchar_t*> argv = {program.c_str(), L"x", archive.c_str(), output.c_str()};
   if (!password.empty()) argv.push_back(secret.c_str());
   SevenZipConsoleCallbacks callbacks;
   callbacks.progress = [this](int position) { callback_.OnProgress(position); };
   callbacks.error = [this](int code) { callback_.OnError(code); };
   std::string message;
   const int exitCode =
-      SevenZipAloneMain(static_cast<int>(argv.size()), argv.data(), callbacks, &message);
+      SevenZipAloneMainW(static_cast<int>(argv.size()), argv.data(), callbacks, &message);
   if (exitCode != kSevenZipExitOk) {
     error = message;
     return false;
@@ -85,7 +102,7 @@ bool SevenZipRunner::ExtractFromFile(const std::string& archive, const std::stri
   return true;
 }
 
-bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std::string& folder,
+bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std::wstring& folder,
                                        const std::string& password, std::string& error,
                                        bool removeTemp) {
   std::wstring temp;
@@ -110,10 +127,9 @@ bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std
   WriteLog("begin run WriteFile!");
   const bool written = WriteBytes(ToFsPath(archive), bytes, size);
   WriteLog("end run WriteFile!");
-  std::error_code ignored;
   if (!written) {
-    RemoveContents(ToFsPath(work));
-    if (removeTemp) fs::remove_all(ToFsPath(unique), ignored);
+    RemoveContents(work);
+    if (removeTemp) DeleteFolderTree(unique);
     callback_.OnError(kSevenZipRunnerError);
     error = "Write 7z file error";
     return false;
@@ -125,16 +141,16 @@ bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std
   }
   WriteLog("begin run Unzip!");
   std::string unzipError;
-  const bool unpacked = ExtractFromFile(WideToOem(archive), folder, password, unzipError);
+  const bool unpacked = ExtractFromFile(archive, folder, password, unzipError);
   WriteLog("end run Unzip!");
   if (!unpacked) {
-    RemoveContents(ToFsPath(work));
-    if (removeTemp) fs::remove_all(ToFsPath(unique), ignored);
+    RemoveContents(work);
+    if (removeTemp) DeleteFolderTree(unique);
     callback_.OnError(kSevenZipRunnerError);
     error = "Read 7z file error";
     return false;
   }
-  if (removeTemp) fs::remove_all(ToFsPath(unique), ignored);
+  if (removeTemp) DeleteFolderTree(unique);
   WriteLog("end remove temp dir!");
   return true;
 }

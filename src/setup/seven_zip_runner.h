@@ -52,6 +52,15 @@ class SevenZipRunner {
   bool ExtractFromMemory(const void* bytes, size_t size, const std::string& folder,
                          const std::string& password, std::string& error, bool removeTemp);
 
+  // The same with wide paths, handed to the archiver as a wide argument
+  // vector: a TEMP or program folder outside the OEM code page (a Russian
+  // user name on a Western Windows) is unpacked into as it is named. The
+  // narrow operations above turn their paths into wide text and call these.
+  bool ExtractFromFile(const std::wstring& archive, const std::wstring& folder,
+                       const std::string& password, std::string& error);
+  bool ExtractFromMemory(const void* bytes, size_t size, const std::wstring& folder,
+                         const std::string& password, std::string& error, bool removeTemp);
+
  private:
   I7zFileInfoCallback& callback_;
 };

@@ -20,6 +20,14 @@ UninstallValue Text(const char* name, const std::string& text) {
   return value;
 }
 
+UninstallValue WideText(const char* name, const std::wstring& text) {
+  UninstallValue value;
+  value.name = name;
+  value.isWide = true;
+  value.wideText = text;
+  return value;
+}
+
 UninstallValue Number(const char* name, uint32_t number) {
   UninstallValue value;
   value.name = name;
@@ -49,26 +57,24 @@ UninstallEntryInput MakeUninstallEntryInput(const IProductConfig& config, bool i
 }
 
 std::vector<UninstallValue> BuildUninstallValues(const UninstallEntryInput& input) {
-  // Registry texts go through the narrow calls, which read the ANSI code page.
-  const std::string folder = WideToAnsi(input.programFolder);
-  const std::string uninstaller =
-      "\"" + WideToAnsi(PathJoin(input.programFolder, L"uninstall.exe")) + "\"";
+  // Paths go through the wide calls: the ANSI code page may not hold them.
+  const std::wstring uninstaller = L"\"" + PathJoin(input.programFolder, L"uninstall.exe") + L"\"";
   const std::string version = input.version.empty() ? kDefaultVersion : input.version;
   return {
-      Text("DisplayIcon", WideToAnsi(PathJoin(input.programFolder, input.mainExeName))),
+      WideText("DisplayIcon", PathJoin(input.programFolder, input.mainExeName)),
       Text("Version", version),
       Text("DisplayVersion", version),
       Text("DisplayName", input.displayBaseName + " (" + input.releaseDate + ")"),
       Number("EstimatedSize", kEstimatedSize),
       Text("HelpLink", input.webAddress),
       Text("InstallDate", InstallDateFromReleaseDate(input.releaseDate)),
-      Text("InstallLocation", folder),
+      WideText("InstallLocation", input.programFolder),
       Number("NoModify", 1),
       Number("NoRepair", 1),
       Text("Publisher", input.publisher),
-      Text("QuietUninstallString", uninstaller + " /SILENT"),
+      WideText("QuietUninstallString", uninstaller + L" /SILENT"),
       Number("sEstimatedSize2", kEstimatedSize2),
-      Text("UninstallString", uninstaller),
+      WideText("UninstallString", uninstaller),
       Text("URLInfoAbout", input.webAddress),
       Text("URLUpdateInfo", input.webAddress),
       Number(kCfgFlagValueName, static_cast<uint32_t>(input.cfgFlags)),
@@ -81,6 +87,8 @@ void WriteUninstallEntry(const UninstallEntryInput& input) {
       WriteSetupCfgFlag(input.keyName, static_cast<int>(value.number));
     } else if (value.isNumber) {
       WriteUninstallNumber(input.keyName, value.name, value.number);
+    } else if (value.isWide) {
+      WriteUninstallWideString(input.keyName, value.name, value.wideText);
     } else {
       WriteUninstallString(input.keyName, value.name, value.text);
     }

@@ -30,12 +30,17 @@ UninstallEntryInput MakeUninstallEntryInput(const IProductConfig& config, bool i
 struct UninstallValue {
   std::string name;
   bool isNumber = false;
-  std::string text;     // REG_SZ
-  uint32_t number = 0;  // REG_DWORD
+  bool isWide = false;    // a path: REG_SZ from `wideText` through the wide call
+  std::string text;       // REG_SZ (ANSI)
+  std::wstring wideText;  // REG_SZ (UTF-16)
+  uint32_t number = 0;    // REG_DWORD
 };
 
-// The values in the order of writing, "cfg_flag" last. Paths are narrow
-// texts in the ANSI code page, the one the registry's narrow calls read.
+// The values in the order of writing, "cfg_flag" last. The paths
+// (DisplayIcon, InstallLocation, QuietUninstallString, UninstallString) are
+// wide texts written with the wide registry call, so a program folder with
+// characters outside the ANSI code page is named as it is; the other texts
+// are narrow ANSI texts.
 std::vector<UninstallValue> BuildUninstallValues(const UninstallEntryInput& input);
 
 // Writes every value, each through its own open, write and close of the key

@@ -11,6 +11,13 @@ bool WriteUninstallString(const std::string& keyName, const std::string& valueNa
          key.WriteString(valueName, text);
 }
 
+bool WriteUninstallWideString(const std::string& keyName, const std::string& valueName,
+                              const std::wstring& text) {
+  CMyRegKey key;
+  return key.Create(RegRoot::kLocalMachine, UninstallKeyPath(keyName)) &&
+         key.WriteWideString(valueName, text);
+}
+
 bool WriteUninstallNumber(const std::string& keyName, const std::string& valueName,
                           uint32_t number) {
   CMyRegKey key;
@@ -30,6 +37,18 @@ bool ReadInstallLocation(const std::string& keyName, std::string& folder) {
   std::string text;
   if (!key.Open(RegRoot::kLocalMachine, UninstallKeyPath(keyName)) ||
       !key.ReadString("InstallLocation", text, kInstallLocationBufferBytes) || text.empty()) {
+    return false;
+  }
+  folder = text;
+  return true;
+}
+
+bool ReadInstallLocationWide(const std::string& keyName, std::wstring& folder) {
+  CMyRegKey key;
+  std::wstring text;
+  // The same limit as the narrow read, counted in UTF-16 units.
+  if (!key.Open(RegRoot::kLocalMachine, UninstallKeyPath(keyName)) ||
+      !key.ReadWideString("InstallLocation", text, kInstallLocationBufferBytes) || text.empty()) {
     return false;
   }
   folder = text;

@@ -18,6 +18,9 @@ constexpr size_t kInstallLocationBufferBytes = 200;
 // Write a REG_SZ or REG_DWORD value, creating the key when missing.
 bool WriteUninstallString(const std::string& keyName, const std::string& valueName,
                           const std::string& text);
+// The same through the wide call, for paths.
+bool WriteUninstallWideString(const std::string& keyName, const std::string& valueName,
+                              const std::wstring& text);
 bool WriteUninstallNumber(const std::string& keyName, const std::string& valueName,
                           uint32_t number);
 // Reads a REG_DWORD value. The key is opened with creation, so reading leaves
@@ -27,6 +30,9 @@ bool ReadUninstallNumber(const std::string& keyName, const std::string& valueNam
 // Reads "InstallLocation" from an existing key: true when a non-empty text of
 // at most 199 bytes was read.
 bool ReadInstallLocation(const std::string& keyName, std::string& folder);
+// The same through the wide call: a non-empty text of at most 199 UTF-16
+// units, so a folder outside the ANSI code page reads back as it is.
+bool ReadInstallLocationWide(const std::string& keyName, std::wstring& folder);
 // RegDeleteKeyA; always reported as done.
 bool DeleteUninstallKey(const std::string& keyName);
 

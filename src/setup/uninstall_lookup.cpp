@@ -5,13 +5,15 @@
 #include "system/text_convert.h"
 
 std::wstring GetOldVersionInstallPath(const std::string& keyName) {
-  std::string folder;
-  if (!ReadInstallLocation(keyName, folder)) {
+  // Read wide: the entry's paths are written wide, and a folder outside the
+  // ANSI code page would read back as a different, missing one.
+  std::wstring folder;
+  if (!ReadInstallLocationWide(keyName, folder)) {
     WriteLog("Don't find install path for old version.\n");
     return std::wstring();
   }
-  WriteLog("Find install path: (%s)\n", folder.c_str());
-  return AnsiToWide(folder);
+  WriteLog("Find install path: (%s)\n", WideToAnsi(folder).c_str());
+  return folder;
 }
 
 bool HasUninstallEntry(const std::string& name) {

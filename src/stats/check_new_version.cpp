@@ -23,10 +23,16 @@ constexpr int kOtherExceptionLine = 500;
 // The steps of CheckNewVersion; exceptions are caught by the caller.
 void RunCheck(const WebStatsConfig& config, WebStatsState& state,
               const std::atomic<bool>& interrupted) {
-  const WebStatsLogCallback log = state.log.load();
   std::string response;
-  if (!RequestUserInfo(config, response, log, &interrupted)) return;
+  if (!RequestUserInfo(config, response, state.log.load(), &interrupted)) return;
+  ApplyUserInfoAnswer(response, config, state, LocalToday());
+}
 
+}  // namespace
+
+void ApplyUserInfoAnswer(const std::string& response, const WebStatsConfig& config,
+                         WebStatsState& state, const boost::gregorian::date& today) {
+  const WebStatsLogCallback log = state.log.load();
   JsonDoc answer;
   answer.Parse(response);
   int32_t cscode = 0;
@@ -55,7 +61,6 @@ void RunCheck(const WebStatsConfig& config, WebStatsState& state,
     if (log != nullptr) log("Parse api version failed,%s\n", response.c_str());
     return;
   }
-  const boost::gregorian::date today = LocalToday();
   if (KeepCachedAnswer(cached, newVersion, today)) return;
 
   ProcessRelatedProducts(data, config.productKind, log);
@@ -75,8 +80,6 @@ void RunCheck(const WebStatsConfig& config, WebStatsState& state,
       log("CheckNewVersion: Update cache file %s\n", saved ? "success" : "failed");
   }
 }
-
-}  // namespace
 
 std::mutex& WebStatsResultLock() {
   static std::mutex* const lock = new std::mutex;

@@ -28,6 +28,13 @@ std::mutex& WebStatsResultLock();
 bool KeepCachedAnswer(const JsonView& cached, int32_t newVersion,
                       const boost::gregorian::date& today);
 
+// The checks of one answer of the user-information service and what follows
+// them (the steps of CheckNewVersion after the request), with `today` as the
+// local date. Problems end it with a log line; exceptions are left to the
+// caller.
+void ApplyUserInfoAnswer(const std::string& response, const WebStatsConfig& config,
+                         WebStatsState& state, const boost::gregorian::date& today);
+
 // One query: request, checks, related products, "update_time", the new
 // result text and (with config.writeCache) the cache file. Problems end it
 // with a log line; nothing escapes. A set `interrupted` ends the transfer.

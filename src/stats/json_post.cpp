@@ -68,6 +68,7 @@ bool PostJson(const std::string& url, const std::string& body, std::string& resp
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   for (int attempt = 0; attempt < kPostJsonAttempts; ++attempt) {
     if (cancel != nullptr && cancel->load()) break;
+    response.clear();
     result = curl_easy_perform(curl);
     if (result == CURLE_OK) return true;
   }

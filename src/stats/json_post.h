@@ -11,8 +11,10 @@ constexpr long kPostJsonTimeoutSeconds = 20;
 // Longest answer taken; a longer one fails the transfer.
 constexpr size_t kPostJsonMaxResponse = 8 * 1024 * 1024;
 
-// Posts `body` as "Content-Type: application/json" to `url` and appends what
-// the server sends to `response` (every attempt appends to it). Attempts stop
+// Posts `body` as "Content-Type: application/json" to `url`; `response`
+// receives what the server sends. Each attempt starts with an empty
+// `response`, so a retry after a cut transfer leaves no bytes of the cut
+// one in front of the answer. Attempts stop
 // at the first transfer that completes, whatever its HTTP status. On failure
 // `errorText` is libcurl's text of the last result, logged through `log` (when
 // not null) as "error curl post: ...". A set `cancel` (may be null) ends the

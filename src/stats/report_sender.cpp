@@ -23,9 +23,12 @@ struct CurlMimeDeleter {
 };
 using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
 
-size_t AppendAnswer(char* data, size_t size, size_t count, void* answer) {
-  static_cast<std::string*>(answer)->append(data, size * count);
-  return size * count;
+size_t AppendAnswer(char* data, size_t size, size_t count, void* context) {
+  auto* answer = static_cast<std::string*>(context);
+  const size_t bytes = size * count;
+  if (answer->size() + bytes > kReportMaxAnswer) return 0;  // fails the transfer
+  answer->append(data, bytes);
+  return bytes;
 }
 
 bool AddField(curl_mime* form, const char* name, const std::string& value) {
@@ -39,15 +42,14 @@ std::string BaseName(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-// Delivered only when the answer is {"result":{"res":true,...},...}.
-bool IsDelivered(const std::string& answer) {
+}  // namespace
+
+bool IsReportDelivered(const std::string& answer) {
   JsonDoc doc;
   JsonView result;
   bool res = false;
   return doc.Parse(answer) && doc.GetObject("result", result) && result.GetBool("res", res) && res;
 }
-
-}  // namespace
 
 long ReportTimeoutSeconds() {
   const long test = g_testTimeout.load();
@@ -96,5 +98,5 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
     return false;
   }
   if (curl_easy_perform(handle) != CURLE_OK) return false;
-  return IsDelivered(answer);
+  return IsReportDelivered(answer);
 }

@@ -1,4 +1,4 @@
-// Removing a folder with everything in it.
+// Removing a folder with everything in it, and telling links from folders.
 #pragma once
 #include <string>
 
@@ -9,3 +9,18 @@
 // single entries are passed over. False only when the folder could not be
 // listed.
 bool DeleteFolderTree(const std::wstring& path);
+
+// True when `path` itself (not what it points to) is a symbolic link or a
+// junction: a reparse point on Windows, a symbolic link on the host. A
+// trailing separator is ignored. False for anything else and for a path
+// that does not exist.
+bool IsLinkOrJunction(const std::wstring& path);
+
+// Removes the link or junction `path` itself, never its target. False when
+// `path` is no link or could not be removed.
+bool RemoveLinkOrJunction(const std::wstring& path);
+
+// Removes `path` without following a link: a link or junction as a link, a
+// folder with DeleteFolderTree, a file as a file. False when nothing was
+// removed.
+bool RemovePathNoFollow(const std::wstring& path);

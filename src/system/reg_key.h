@@ -39,12 +39,19 @@ class CMyRegKey {
 
   // REG_SZ, stored with its terminating NUL.
   bool WriteString(const std::string& name, const std::string& value);
+  // REG_SZ through the wide call (RegSetValueExW), for texts such as paths
+  // that the ANSI code page may not hold; readers of either kind see the
+  // value. On the host the text is stored as UTF-8, as narrow texts are.
+  bool WriteWideString(const std::string& name, const std::wstring& value);
   // REG_DWORD.
   bool WriteNumber(const std::string& name, uint32_t value);
   // A REG_SZ or REG_EXPAND_SZ value (string types only) read into a buffer of
   // `bufferBytes` bytes, the terminating NUL included: false when it is
   // missing, of another type or does not fit.
   bool ReadString(const std::string& name, std::string& value, size_t bufferBytes = 1024);
+  // The same through the wide call (RegQueryValueExW) into a buffer of
+  // `bufferUnits` UTF-16 units, the terminating NUL included.
+  bool ReadWideString(const std::string& name, std::wstring& value, size_t bufferUnits = 1024);
   // A REG_DWORD value.
   bool ReadNumber(const std::string& name, uint32_t& value);
   bool DeleteValue(const std::string& name);

@@ -249,4 +249,60 @@ check "two CloseProductProcesses calls stop two of three" \
   grep -qx 'running after two closing rounds: 1' "$close.txt"
 check "the third is still found by name" grep -qx 'still found by name: yes' "$close.txt"
 
+# --- Folders beyond the ANSI and OEM code pages -------------------------------
+# A Downloads folder, a TEMP folder and a program folder whose names hold
+# Cyrillic and CJK characters (neither in the prefix's ANSI code page 1252 nor
+# in its OEM one): the package installs from there byte for byte, and the
+# uninstall key names the real folder. "reg export" writes UTF-16, so the
+# key's values are read back as they are stored, not through a code page.
+export LC_ALL=C.UTF-8 # Wine takes the command line's bytes as UTF-8
+unicode_name="Загрузки 下载"
+unicode_downloads=$user_dir/Downloads/$unicode_name
+unicode_temp="$user_dir/AppData/Local/Temp/Временные 临时"
+unicode_folder="$drive_c/$program_files/Программы 程序/$product"
+unicode_folder_win=$(win_path "$unicode_folder")
+rm -rf "$unicode_downloads" "$unicode_temp" "$(dirname "$unicode_folder")"
+mkdir -p "$unicode_downloads" "$unicode_folder" "$unicode_temp"
+cp "$package" "$unicode_downloads/$product Setup.exe"
+unicode=$scratch/unicode
+run_runner "$unicode" 300 "$(win_path "$unicode_downloads/$product Setup.exe")" \
+  --version 1.0.6.0 --release-date 01/09/2022 --seconds "$seconds" \
+  --program-folder "$unicode_folder_win" --temp "$(win_path "$unicode_temp")"
+if grep -qx installed "$unicode.txt"; then
+  echo "ok: installed from $unicode_name into Программы 程序"
+  check "the runner reports the program folder as named" \
+    grep -qxF "program folder: $unicode_folder_win" "$unicode.txt"
+  unicode_same_files() { folder=$unicode_folder same_files; }
+  check "the sample's files unpacked byte for byte into Программы 程序" unicode_same_files
+  check "uninstall.exe written beside them" cmp -s <(head -c "$uninstaller_size" "$package") \
+    "$unicode_folder/uninstall.exe"
+  temp_left() { [ -z "$(find "$unicode_temp" -mindepth 1 -print -quit)" ]; }
+  check "nothing left in the TEMP folder Временные 临时" temp_left
+  exported=$scratch/unicode.reg
+  wine_reg export "$key" "$(win_path "$exported")" /y >/dev/null
+  iconv -f UTF-16 -t UTF-8 "$exported" | tr -d '\r' >"$exported.txt"
+  reg_text() { # name: the exported value's text, escapes undone
+    sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" "$exported.txt" | sed 's/\\\\/\\/g; s/\\"/"/g'
+  }
+  unicode_paths_read_back() {
+    local ok=0 name want got
+    local uninstaller="\"$unicode_folder_win\\uninstall.exe\""
+    while IFS='|' read -r name want; do
+      got=$(reg_text "$name")
+      [ "$got" = "$want" ] || { echo "    $name: '$got', expected '$want'"; ok=1; }
+    done <<VALUES
+InstallLocation|$unicode_folder_win
+DisplayIcon|$unicode_folder_win\\$product.exe
+UninstallString|$uninstaller
+QuietUninstallString|$uninstaller /SILENT
+VALUES
+    return $ok
+  }
+  check "the uninstall key's paths read back equal (InstallLocation, DisplayIcon, both uninstall commands)" \
+    unicode_paths_read_back
+else
+  fail "installing from $unicode_name into Программы 程序:"
+  sed 's/^/    /' "$unicode.txt"
+fi
+
 [ "$failures" -eq 0 ]

@@ -45,12 +45,17 @@ void EmptyFolder(int folder) {
   closedir(listing);
 }
 
+std::string WithoutTrailingSlash(const std::wstring& path) {
+  std::string self = WideToAnsi(path);
+  while (self.size() > 1 && self.back() == '/') self.pop_back();
+  return self;
+}
+
 }  // namespace
 
 bool DeleteFolderTree(const std::wstring& path) {
   // Without trailing slashes: "link/" would name the link's target.
-  std::string folder = WideToAnsi(path);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string folder = WithoutTrailingSlash(path);
   struct stat info;
   if (lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     unlink(folder.c_str());  // the link itself, never its target
@@ -61,4 +66,26 @@ bool DeleteFolderTree(const std::wstring& path) {
   EmptyFolder(opened);
   rmdir(folder.c_str());
   return true;
+}
+
+bool IsLinkOrJunction(const std::wstring& path) {
+  struct stat info;
+  return lstat(WithoutTrailingSlash(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool RemoveLinkOrJunction(const std::wstring& path) {
+  const std::string self = WithoutTrailingSlash(path);
+  struct stat info;
+  return lstat(self.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && unlink(self.c_str()) == 0;
+}
+
+bool RemovePathNoFollow(const std::wstring& path) {
+  const std::string self = WithoutTrailingSlash(path);
+  struct stat info;
+  if (lstat(self.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) {
+    DeleteFolderTree(path);
+    return lstat(self.c_str(), &info) != 0;
+  }
+  return unlink(self.c_str()) == 0;  // files and links alike
 }

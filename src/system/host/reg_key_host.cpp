@@ -1,6 +1,10 @@
 // CMyRegKey over the host's registry file.
+#include <string>
+#include <utility>
+
 #include "system/host/registry_file.h"
 #include "system/reg_key.h"
+#include "system/text_convert.h"
 #include "system/windows_version.h"
 
 namespace {
@@ -93,6 +97,10 @@ bool CMyRegKey::WriteString(const std::string& name, const std::string& value) {
   return hostreg::SetValue(hostPath_, stored);
 }
 
+bool CMyRegKey::WriteWideString(const std::string& name, const std::wstring& value) {
+  return WriteString(name, WideToAnsi(value));
+}
+
 bool CMyRegKey::WriteNumber(const std::string& name, uint32_t value) {
   if (!hostOpen_ || hostReadOnly_) return false;
   hostreg::Value stored;
@@ -109,6 +117,18 @@ bool CMyRegKey::ReadString(const std::string& name, std::string& value, size_t b
   const std::string text = stored.text.substr(0, stored.text.find('\0'));
   if (text.size() + 1 > bufferBytes) return false;
   value = text;
+  return true;
+}
+
+bool CMyRegKey::ReadWideString(const std::string& name, std::wstring& value, size_t bufferUnits) {
+  std::string text;
+  if (!ReadString(name, text, std::string::npos)) return false;
+  std::wstring wide = AnsiToWide(text);
+  // UTF-16 units, as the Windows buffer counts them.
+  size_t units = 1;
+  for (wchar_t c : wide) units += static_cast<uint32_t>(c) > 0xFFFF ? 2 : 1;
+  if (units > bufferUnits) return false;
+  value = std::move(wide);
   return true;
 }
 

@@ -17,20 +17,24 @@ struct FindCloser {
 bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-void RemoveLink(const std::wstring& path, DWORD attributes) {
-  if (IsFolder(attributes)) {
-    RemoveDirectoryW(path.c_str());
-  } else {
-    DeleteFileW(path.c_str());
-  }
+bool RemoveLink(const std::wstring& path, DWORD attributes) {
+  if (IsFolder(attributes)) return RemoveDirectoryW(path.c_str()) != FALSE;
+  return DeleteFileW(path.c_str()) != FALSE;
+}
+
+// "C:\\" keeps its separator: without it the name means the drive's
+// current folder.
+std::wstring WithoutTrailingSeparator(const std::wstring& path) {
+  std::wstring self = path;
+  while (self.size() > 3 && (self.back() == L'\\' || self.back() == L'/')) self.pop_back();
+  return self;
 }
 
 }  // namespace
 
 bool DeleteFolderTree(const std::wstring& path) {
   // The folder itself, named without a trailing separator, may be a link.
-  std::wstring self = path;
-  while (self.size() > 3 && (self.back() == L'\\' || self.back() == L'/')) self.pop_back();
+  const std::wstring self = WithoutTrailingSeparator(path);
   const DWORD own = GetFileAttributesW(self.c_str());
   if (own != INVALID_FILE_ATTRIBUTES && IsLink(own)) {
     RemoveLink(self, own);
@@ -58,4 +62,31 @@ bool DeleteFolderTree(const std::wstring& path) {
   }
   RemoveDirectoryW(folder.c_str());
   return true;
+}
+
+bool IsLinkOrJunction(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(WithoutTrailingSeparator(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes);
+}
+
+bool RemoveLinkOrJunction(const std::wstring& path) {
+  const std::wstring self = WithoutTrailingSeparator(path);
+  const DWORD attributes = GetFileAttributesW(self.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && IsLink(attributes) &&
+         RemoveLink(self, attributes);
+}
+
+bool RemovePathNoFollow(const std::wstring& path) {
+  const std::wstring self = WithoutTrailingSeparator(path);
+  const DWORD attributes = GetFileAttributesW(self.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (IsLink(attributes)) return RemoveLink(self, attributes);
+  if (IsFolder(attributes)) {
+    DeleteFolderTree(self);
+    return GetFileAttributesW(self.c_str()) == INVALID_FILE_ATTRIBUTES;
+  }
+  if (DeleteFileW(self.c_str())) return true;
+  // A read-only file goes as well.
+  SetFileAttributesW(self.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  return DeleteFileW(self.c_str()) != FALSE;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "system/reg_key.h"
+#include "system/text_convert.h"
 
 namespace {
 
@@ -81,6 +82,14 @@ bool CMyRegKey::WriteString(const std::string& name, const std::string& value) {
                         static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 
+bool CMyRegKey::WriteWideString(const std::string& name, const std::wstring& value) {
+  if (handle_ == nullptr) return false;
+  const std::wstring wideName = AnsiToWide(name);
+  return RegSetValueExW(static_cast<HKEY>(handle_), wideName.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 bool CMyRegKey::WriteNumber(const std::string& name, uint32_t value) {
   if (handle_ == nullptr) return false;
   const DWORD number = value;
@@ -100,6 +109,22 @@ bool CMyRegKey::ReadString(const std::string& name, std::string& value, size_t b
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
   const std::string text(buffer.data(), size);
   value = text.substr(0, text.find('\0'));
+  return true;
+}
+
+bool CMyRegKey::ReadWideString(const std::string& name, std::wstring& value, size_t bufferUnits) {
+  if (handle_ == nullptr || bufferUnits == 0) return false;
+  std::vector<wchar_t> buffer(bufferUnits + 1, L'\0');  // one more for a value without NUL
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>(bufferUnits * sizeof(wchar_t));
+  const std::wstring wideName = AnsiToWide(name);
+  if (RegQueryValueExW(static_cast<HKEY>(handle_), wideName.c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+  const std::wstring text(buffer.data(), size / sizeof(wchar_t));
+  value = text.substr(0, text.find(L'\0'));
   return true;
 }
 

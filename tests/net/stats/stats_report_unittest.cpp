@@ -23,6 +23,7 @@
 #include "config/localized_text.h"
 #include "download/curl_tls.h"
 #include "net/mirror/mirror_process.h"
+#include "net/stats/scripted_server.h"
 #include "net/stats/service_records.h"
 #include "stats/json_doc.h"
 #include "stats/machine_identity.h"
@@ -428,6 +429,27 @@ TEST_F(StatsReportTest, DeliveredOnlyWhenResultResIsTheLiteralTrue) {
   const auto stored = WaitForRecords(scratch_.Path() + "/missing", 1);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].PartNames(), (std::vector<std::string>{"index", "json_data"}));
+}
+
+// The service's answer is taken up to 8 MiB, as the user-information
+// client takes its own; a longer one ends the transfer and the report counts
+// as not delivered, however the answer would have read.
+TEST(StatsReportAnswerTest, AnswerIsTakenUpToEightMiB) {
+  const std::string delivered = R"({"result":{"res":true}})";
+  const struct {
+    size_t size;
+    bool delivered;
+  } cases[] = {{delivered.size(), true}, {kReportMaxAnswer, true}, {kReportMaxAnswer + 1, false}};
+  StatsIdentity identity("d", "p", "a", false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    // Blanks after the object still parse as the same answer.
+    webclient_test::ScriptedServer server({webclient_test::Reply::kAnswer},
+                                          delivered + std::string(c.size - delivered.size(), ' '),
+                                          "/api/common_json_post/");
+    EXPECT_EQ(identity.SendReport(server.Url(), "common_soft_install", "{}", "", ""), c.delivered);
+    EXPECT_EQ(server.Connections(), 1);
+  }
 }
 
 TEST_F(StatsReportTest, AHangingServiceFailsTheAttemptAtTheTimeOut) {

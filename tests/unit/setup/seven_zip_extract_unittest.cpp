@@ -50,6 +50,34 @@ TEST(ArchiveEntryNameTest, SplitsSafeNamesAndRefusesEscapes) {
   }
 }
 
+// Windows opens a device, not a file, for a name whose part before the
+// first dot is a device name (any case, blanks before the dot, trailing dots
+// and blanks, any extension): such an entry would "unpack" into the device.
+TEST(ArchiveEntryNameTest, RefusesWindowsDeviceNames) {
+  const wchar_t* const refused[] = {
+      L"CON",      L"con",        L"nul.dll",      L"NUL.txt.bak", L"Aux.h",
+      L"prn",      L"com1",       L"COM9.log",     L"lpt1",        L"LpT9.sys",
+      L"nul ",     L"nul.",       L"nul . .",      L"CON .txt",    L"sub/nul.dll",
+      L"sub\\aux", L"con/inside", L"a/b/LPT5.x.y", L"com\u00B9",   L"LPT\u00B3.txt",
+      L"com0",     L"lpt0.txt",   L"CONIN$",       L"conout$.x",
+  };
+  for (const wchar_t* name : refused) {
+    std::vector<std::wstring> parts = {L"stale"};
+    EXPECT_FALSE(SplitArchiveEntryName(name, parts)) << WideToAnsi(name);
+    EXPECT_TRUE(parts.empty()) << WideToAnsi(name);
+  }
+  // Names that only start like a device, or hold one elsewhere, are files.
+  const wchar_t* const kept[] = {
+      L"console",   L"nul_file",    L"null.dll", L"com10",    L"COM",    L"lpt",
+      L"com",       L"auxiliary",   L"prn2.txt", L"x.nul",    L"my con", L"nul file.txt",
+      L"a.con.txt", L"sub/connect", L"CONIN",    L"nulx.dll",
+  };
+  for (const wchar_t* name : kept) {
+    std::vector<std::wstring> parts;
+    EXPECT_TRUE(SplitArchiveEntryName(name, parts)) << WideToAnsi(name);
+  }
+}
+
 class SevenZipExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,6 +179,28 @@ TEST_F(SevenZipExtractTest, EscapingEntriesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ReadTree(root_), before) << c.name;
   }
   EXPECT_FALSE(fs::exists(src + "/victim.txt"));
+}
+
+// An entry named like a device is refused with the extraction error before
+// anything is written, so no installation reports success with files missing.
+TEST_F(SevenZipExtractTest, DeviceNamedEntriesAreRefusedBeforeAnythingIsWritten) {
+  const std::string src = root_ + "/src";
+  WriteBytes(src + "/a.txt", "first");
+  WriteBytes(src + "/nul.dll", "device");
+  WriteBytes(src + "/sub/COM1 .log", "device");
+  const struct {
+    const char* archive;
+    std::vector<std::string> names;
+  } cases[] = {{"nul.7z", {"a.txt", "nul.dll"}}, {"com.7z", {"a.txt", "sub"}}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(MakeArchive(src, root_ + "/" + c.archive, c.names)) << c.archive;
+  }
+  for (const auto& c : cases) {
+    message_.clear();
+    EXPECT_EQ(Extract(root_ + "/" + c.archive), kSevenZipUnsafeEntry) << c.archive;
+    EXPECT_NE(message_.find("Unsafe path in archive : "), std::string::npos) << message_;
+    EXPECT_TRUE(ReadTree(out_).empty()) << c.archive;
+  }
 }
 
 // A link inside the output folder is not followed.

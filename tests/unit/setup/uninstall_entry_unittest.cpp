@@ -33,6 +33,7 @@ std::vector<std::string> Describe(const std::vector<UninstallValue>& values) {
   std::vector<std::string> lines;
   for (const UninstallValue& value : values) {
     lines.push_back(value.name + (value.isNumber ? " dword " + std::to_string(value.number)
+                                  : value.isWide ? " wide " + WideToAnsi(value.wideText)
                                                  : " sz " + value.text));
   }
   return lines;
@@ -41,20 +42,20 @@ std::vector<std::string> Describe(const std::vector<UninstallValue>& values) {
 std::vector<std::string> ExpectedEntry(const std::string& folder) {
   const std::string uninstaller = "\"" + folder + "/uninstall.exe\"";
   return {
-      "DisplayIcon sz " + folder + "/Orvane Downloader.exe",
+      "DisplayIcon wide " + folder + "/Orvane Downloader.exe",
       "Version sz 1.1.4.1",
       "DisplayVersion sz 1.1.4.1",
       "DisplayName sz Orvane Downloader (01/09/2022)",
       "EstimatedSize dword 227016",
       "HelpLink sz ",
       "InstallDate sz 20220109",
-      "InstallLocation sz " + folder,
+      "InstallLocation wide " + folder,
       "NoModify dword 1",
       "NoRepair dword 1",
       "Publisher sz Orvane.example",
-      "QuietUninstallString sz " + uninstaller + " /SILENT",
+      "QuietUninstallString wide " + uninstaller + " /SILENT",
       "sEstimatedSize2 dword 229986",
-      "UninstallString sz " + uninstaller,
+      "UninstallString wide " + uninstaller,
       "URLInfoAbout sz ",
       "URLUpdateInfo sz ",
       "cfg_flag dword 3",
@@ -72,7 +73,11 @@ std::vector<UninstallValue> ReadKey(const std::string& keyName) {
     UninstallValue value;
     value.name = name;
     value.isNumber = key.ReadNumber(name, value.number);
-    if (!value.isNumber) key.ReadString(name, value.text);
+    // The paths are read back through the wide call they were written with.
+    const bool path = name == "DisplayIcon" || name == "InstallLocation" ||
+                      name == "QuietUninstallString" || name == "UninstallString";
+    if (!value.isNumber && path) value.isWide = key.ReadWideString(name, value.wideText);
+    if (!value.isNumber && !path) key.ReadString(name, value.text);
     values.push_back(value);
   }
   return values;

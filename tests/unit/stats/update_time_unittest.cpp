@@ -56,6 +56,33 @@ TEST(UpdateTimeTest, RefusesWhatIsNoDate) {
   }
 }
 
+// The cached answer is anyone's to write. Found by fuzzing: the date
+// parser's number conversion overflowed on a part holding other characters
+// than digits (bytes beyond ASCII, quotes), so such parts make no date, while
+// after the day nothing is read.
+TEST(UpdateTimeTest, RefusesPartsThatAreNoNumberOrMonth) {
+  const char* const kTexts[] = {
+      "\xd8\xb2\x30\xff\x32\x32\x35\x32\x34\x20\x33\x2f\x31\x32\x2f\xff\x20\x61\xff",
+      "2024-\xff\x31-05",
+      "2024-01-0\xb5",
+      "\xc3\xa9\x32\x30\x32\x34-01-05",
+      "2024-J\xc3\xa4n-05",
+      "\"\"\"2024-01-05",
+      "2024-\"\"\"\"\"1-05",
+      "2024-01-\"\"\"\"05",
+      "+2024-01-05",
+      "2024-01-+5",
+  };
+  for (const char* text : kTexts) {
+    date parsed(2000, 1, 1);
+    EXPECT_FALSE(ParseUpdateTime(text, parsed)) << text;
+    EXPECT_EQ(parsed, date(2000, 1, 1)) << text;
+  }
+  date parsed;
+  EXPECT_TRUE(ParseUpdateTime("2024-01-05 \xe6\x97\xa5\xff", parsed));
+  EXPECT_EQ(parsed, date(2024, 1, 5));
+}
+
 TEST(UpdateTimeTest, FormatsWithTheMonthAbbreviation) {
   EXPECT_EQ(FormatUpdateTime(date(2024, 1, 5)), "2024-Jan-05");
   EXPECT_EQ(FormatUpdateTime(date(1999, 12, 31)), "1999-Dec-31");

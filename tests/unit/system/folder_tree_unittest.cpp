@@ -77,4 +77,49 @@ TEST_F(FolderTreeTest, FalseOnlyWhenTheFolderCannotBeListed) {
   EXPECT_FALSE(fs::exists(tree_ + "/empty"));
 }
 
+TEST_F(FolderTreeTest, LinkCheckAndRemovalNeverTouchTheTarget) {
+  const std::string toFolder = tree_ + "/to-folder";
+  const std::string toFile = tree_ + "/to-file";
+  fs::create_directory_symlink(outside_, toFolder);
+  fs::create_symlink(outside_ + "/precious.txt", toFile);
+  fs::create_directory_symlink(MachineRoot() + "/no-such-target", tree_ + "/dangling");
+  const struct {
+    std::string path;
+    bool link;
+  } cases[] = {
+      {toFolder, true},
+      {toFolder + "/", true},
+      {toFile, true},
+      {tree_ + "/dangling", true},
+      {tree_, false},
+      {tree_ + "/top.txt", false},
+      {tree_ + "/missing", false},
+      {toFolder + "/inner", false},  // through the link: a folder
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLinkOrJunction(AnsiToWide(c.path)), c.link) << c.path;
+  }
+  // Removal takes links only, and only the link.
+  EXPECT_FALSE(RemoveLinkOrJunction(AnsiToWide(tree_ + "/a")));
+  EXPECT_FALSE(RemoveLinkOrJunction(AnsiToWide(tree_ + "/top.txt")));
+  EXPECT_TRUE(fs::exists(tree_ + "/top.txt"));
+  EXPECT_TRUE(RemoveLinkOrJunction(AnsiToWide(toFolder + "/")));
+  EXPECT_TRUE(RemoveLinkOrJunction(AnsiToWide(toFile)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(toFolder)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(toFile)));
+  ExpectOutsideIntact();
+}
+
+TEST_F(FolderTreeTest, RemovePathNoFollowTakesFilesFoldersAndLinksAsThemselves) {
+  fs::create_directory_symlink(outside_, tree_ + "/a/to-folder");
+  fs::create_directory_symlink(outside_, tree_ + "/link");
+  fs::create_symlink(outside_ + "/precious.txt", tree_ + "/to-file");
+  for (const char* name : {"/top.txt", "/link", "/to-file", "/a"}) {
+    EXPECT_TRUE(RemovePathNoFollow(AnsiToWide(tree_ + name))) << name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree_ + name))) << name;
+  }
+  EXPECT_FALSE(RemovePathNoFollow(AnsiToWide(tree_ + "/missing")));
+  ExpectOutsideIntact();
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // The installation order under Wine, for tests/wine/install_order_test.sh,
 // which checks its results from outside. Three modes:
 //   install_runner PACKAGE [--version V] [--release-date D] [--seconds N]
-//     installs PACKAGE into the default program folder through
-//     PackageInstaller, with the desktop shortcut and the plan chosen; prints
+//                  [--program-folder F] [--temp T]
+//     installs PACKAGE into the default program folder (or F) through
+//     PackageInstaller, with the desktop shortcut and the plan chosen, TEMP
+//     and TMP set to T when given (a folder that exists); prints
 //     the install log's lines ("log: "), what the window is asked to do
 //     ("window: "), the program folder and the random token.
 //   install_runner --read-link LINK
@@ -112,6 +114,15 @@ int Install(const std::vector<std::wstring>& args) {
       choices.releaseDate = value;
     } else if (args[i] == L"--seconds") {
       choices.downloadSeconds = std::atoi(value.c_str());
+    } else if (args[i] == L"--program-folder") {
+      choices.programFolder = args[i + 1];
+    } else if (args[i] == L"--temp") {
+      // GetTempPathW reads TMP first, then TEMP.
+      if (GetFileAttributesW(args[i + 1].c_str()) == INVALID_FILE_ATTRIBUTES ||
+          !SetEnvironmentVariableW(L"TMP", args[i + 1].c_str()) ||
+          !SetEnvironmentVariableW(L"TEMP", args[i + 1].c_str())) {
+        return Fail("cannot set TEMP to " + value);
+      }
     } else {
       PrintLine("unknown option " + ToUtf8(args[i]));
       return 2;
@@ -239,6 +250,7 @@ int CloseThree(const std::wstring& program, const std::wstring& name) {
 int Usage() {
   PrintLine(
       "usage: orvane_install_runner PACKAGE [--version V] [--release-date D] [--seconds N]\n"
+      "                             [--program-folder F] [--temp T]\n"
       "       orvane_install_runner --read-link LINK\n"
       "       orvane_install_runner --close-three PROGRAM NAME");
   return 2;

@@ -126,6 +126,30 @@ TEST_F(PackageUnpackWin32Test, SmallPackageUnpacksIntoTheProgramFolder) {
   EXPECT_EQ(events_.back(), std::make_pair(int{kUnpackFinished}, 0));
 }
 
+// A program folder and a TEMP folder whose names are outside the OEM and
+// ANSI code pages (Cyrillic, CJK): the archive copy and the extraction get
+// the paths as they are, wide, through both unpack routes' TEMP use.
+TEST_F(PackageUnpackWin32Test, FoldersBeyondTheCodePagesUnpackAsNamed) {
+  const fs::path temp =
+      root_ / L"\u0412\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u0435 \u4E34\u65F6";
+  fs::create_directories(temp);
+  wchar_t oldTemp[MAX_PATH + 1] = {};
+  GetEnvironmentVariableW(L"TMP", oldTemp, MAX_PATH + 1);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", temp.wstring().c_str()));
+  const fs::path folder =
+      root_ / L"\u041F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u044B \u7A0B\u5E8F" / L"Orvane";
+  const HResult result = Unpack(Bytes(kGoodArchive, sizeof kGoodArchive), folder);
+  SetEnvironmentVariableW(L"TMP", oldTemp[0] != L'\0' ? oldTemp : nullptr);
+  ASSERT_EQ(result, kS_OK) << GetLastInstallError();
+  EXPECT_EQ(ReadBytes(folder / L"sub" / L"a.txt"), "alpha\n");
+  EXPECT_EQ(ReadBytes(folder / L"Gr\u00fc\u00dfe.txt"),
+            "gr\xc3\xbc\xc3\x9f"
+            "e\n");
+  EXPECT_TRUE(fs::is_regular_file(folder / L"uninstall.exe"));
+  EXPECT_TRUE(GetProgramFolder() == folder.wstring());
+  EXPECT_TRUE(fs::is_empty(temp));  // the archive copy went again
+}
+
 TEST_F(PackageUnpackWin32Test, EntryLeadingOutsideIsRefused) {
   const fs::path folder = root_ / L"Program";
   EXPECT_EQ(Unpack(Bytes(kEscapingArchive, sizeof kEscapingArchive), folder), kE_FAIL);

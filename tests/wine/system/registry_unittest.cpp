@@ -111,4 +111,41 @@ TEST(RegistryWin32, UninstallEntryInOrderAndReadBack) {
   EXPECT_FALSE(HasUninstallEntry(input.keyName));
 }
 
+// A program folder outside the ANSI code page (Cyrillic and CJK): the
+// entry's paths are written with the wide calls, so they read back as the
+// folder is named, and the old-version lookup finds that very folder.
+TEST(RegistryWin32, UninstallEntryPathsBeyondTheAnsiCodePage) {
+  UninstallEntryInput input;
+  input.keyName = Unique("Orvane Test Unicode");
+  input.programFolder =
+      L"C:\\Program Files\\\u041F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u044B "
+      L"\u7A0B\u5E8F\\Orvane";
+  input.mainExeName = L"Orvane Downloader.exe";
+  input.version = "1.1.4.1";
+  input.displayBaseName = "Orvane Downloader";
+  input.releaseDate = "01/09/2022";
+  WriteUninstallEntry(input);
+
+  CMyRegKey key;
+  ASSERT_TRUE(key.OpenForRead(RegRoot::kLocalMachine, UninstallKeyPath(input.keyName)));
+  const std::wstring uninstaller = L"\"" + input.programFolder + L"\\uninstall.exe\"";
+  const struct {
+    const char* name;
+    std::wstring text;
+  } cases[] = {
+      {"InstallLocation", input.programFolder},
+      {"DisplayIcon", input.programFolder + L"\\Orvane Downloader.exe"},
+      {"UninstallString", uninstaller},
+      {"QuietUninstallString", uninstaller + L" /SILENT"},
+  };
+  for (const auto& c : cases) {
+    std::wstring text;
+    EXPECT_TRUE(key.ReadWideString(c.name, text)) << c.name;
+    EXPECT_TRUE(text == c.text) << c.name;
+  }
+  key.Close();
+  EXPECT_TRUE(GetOldVersionInstallPath(input.keyName) == input.programFolder);
+  EXPECT_TRUE(DeleteUninstallKey(input.keyName));
+}
+
 }  // namespace
