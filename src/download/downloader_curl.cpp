@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include "download/error_codes.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
+#include "download/range_answer.h"
 #include "system/file_io.h"
 #include "system/md5.h"
 #include "system/text_convert.h"
@@ -40,9 +42,15 @@ struct DownloaderCurl::Transfer {
   DownloaderCurl* owner = nullptr;
   int32_t id = 0;
   CurlEasy handle;
-  // The first byte asked for, and whether a Range header was sent.
+  // The bytes asked for, and whether a Range header was sent.
   int64_t requestStart = 0;
+  int64_t requestEnd = 0;
   bool ranged = false;
+  // The Content-Range header of the answer being received (the last answer
+  // after redirects), and whether the answer was checked against the request.
+  bool hasContentRange = false;
+  std::string contentRange;
+  bool answerChecked = false;
   // File offset of the next byte the server sends; unknown (-1) until the
   // first chunk shows whether the answer is the range (206) or the whole
   // file from its first byte (200).
@@ -62,6 +70,29 @@ struct TransferCallbacks {
   static size_t RangeWrite(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
     return transfer->owner->WriteRangeChunk(*transfer, data, size * count);
+  }
+  // Keeps the Content-Range of the current answer; a status line starts a
+  // new answer (after a redirect).
+  static size_t RangeHeader(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
+    const size_t bytes = size * count;
+    const std::string line(data, bytes);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+      transfer->hasContentRange = false;
+      transfer->contentRange.clear();
+      return bytes;
+    }
+    static const char kName[] = "content-range:";
+    const size_t nameLength = sizeof kName - 1;
+    if (line.size() < nameLength) return bytes;
+    for (size_t i = 0; i < nameLength; ++i) {
+      if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return bytes;
+    }
+    std::string value = line.substr(nameLength);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    transfer->hasContentRange = true;
+    transfer->contentRange = value;
+    return bytes;
   }
   static int RangeAbortCheck(void* context, curl_off_t, curl_off_t received, curl_off_t,
                              curl_off_t) {
@@ -225,6 +256,32 @@ void DownloaderCurl::FailRun(int32_t errorCode, intptr_t value1, intptr_t value2
   FinishRun(false, value1, value2);
 }
 
+void DownloaderCurl::DiskFailed(const std::string& what) {
+  AutoMutex hold(m_lock);
+  if (!m_downloading) return;
+  WriteLog("Download_DiskFailed : the target file could not be written (%s): %s.\n", what.c_str(),
+           m_item.targetPath.c_str());
+  // No mirror is at fault: no range is moved or repaired, every transfer
+  // ends now.
+  for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
+  FailRun(static_cast<int32_t>(DownloadError::DownloadExeError),
+          static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
+          static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
+}
+
+void DownloaderCurl::RecordRangeFault(int32_t rangeId, const std::string& url,
+                                      const std::string& fault) {
+  AutoMutex hold(m_lock);
+  WriteLog("Download_RangeAnswer : ID(%d), %s, url(%s).\n", static_cast<int>(rangeId),
+           fault.c_str(), url.c_str());
+  auto mark = [&](MirrorRecord& mirror) {
+    if (mirror.url == url && mirror.rangeFault.empty()) mirror.rangeFault = fault;
+  };
+  for (MirrorRecord& mirror : m_vecUrlCfg) mark(mirror);
+  for (MirrorRecord& mirror : m_allUrls) mark(mirror);
+  mark(m_fallback);
+}
+
 // ---------------------------------------------------------------------------
 // Starts and the descriptor.
 
@@ -359,11 +416,11 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_bytesWritten = 0;
   m_fileSize = m_item.FileSize();
   // There is no resume: the target is written from the start.
-  m_file = std::fopen(m_item.targetPath.c_str(), "wb");
+  const bool opened = m_file.Open(m_item.targetPath);
   m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
-  WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n",
-           m_file != nullptr ? 1 : 0, 1, m_item.targetPath.c_str());
-  if (m_file == nullptr) {
+  WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
+           m_item.targetPath.c_str());
+  if (!opened) {
     // Nothing could be written: fail now rather than after every range.
     WriteLog("Download_BeginDownload : cannot open the target for writing.\n");
     m_errorCode = static_cast<int32_t>(DownloadError::DownloadExeError);
@@ -524,6 +581,7 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   transfer->owner = this;
   transfer->id = range.id;
   transfer->requestStart = range.start;
+  transfer->requestEnd = range.end;
   CURL* curl = handle.get();
   range.transfer = curl;
   range.transferResult = 0;
@@ -532,6 +590,8 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   curl_easy_setopt(curl, CURLOPT_URL, range.url.c_str());
   SetFileTransferOptions(curl, &TransferCallbacks::RangeWrite, &TransferCallbacks::RangeAbortCheck,
                          transfer.get(), kRangeUserAgent);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransferCallbacks::RangeHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
   if (range.end >= 0 && range.end <= 0xFFFFFFFFll &&
       range.end <= static_cast<int64_t>(m_item.FileSize())) {
     char text[64];
@@ -570,9 +630,16 @@ void DownloaderCurl::WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer
       if (range.status == E_Status_Runing) {
         // A transfer that ended cleanly before its range was full (a server
         // that closed early without announcing a length) has failed: the
-        // dispatcher continues the rest elsewhere.
+        // dispatcher continues the rest elsewhere. One that holds every byte
+        // of its range is complete, also when it was ended by the cut at the
+        // range's end (an answer longer than the range, a split that moved
+        // the end): nothing of it is left for anyone to wait for.
         const bool complete = range.pos >= range.end + 1;
-        range.status = result == CURLE_OK && complete ? E_Status_Succeed : E_Status_Fail;
+        if (complete) {
+          range.status = result == CURLE_OK ? E_Status_Succeed : E_Status_StopByDispatch;
+        } else {
+          range.status = E_Status_Fail;
+        }
       }
       range.transfer = nullptr;
     }
@@ -594,11 +661,26 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
   auto found = m_ranges.find(transfer.id);
   if (found == m_ranges.end()) return 0;
   RangeItem& range = found->second;
-  if (transfer.streamOffset < 0) {
-    long status = 0;
-    curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    // A server that ignores Range sends the file from its first byte.
-    transfer.streamOffset = transfer.ranged && status == 206 ? transfer.requestStart : 0;
+  if (!transfer.answerChecked) {
+    transfer.answerChecked = true;
+    if (transfer.ranged) {
+      // Only the range asked for is written at the range's offsets: the
+      // whole file (Range ignored) or another range fails the range before
+      // its first byte, and the dispatcher moves it.
+      long status = 0;
+      curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
+      const std::string fault =
+          RangeAnswerFault(status, transfer.hasContentRange ? &transfer.contentRange : nullptr,
+                           transfer.requestStart, transfer.requestEnd);
+      if (!fault.empty()) {
+        RecordRangeFault(range.id, range.url, fault);
+        return 0;
+      }
+      transfer.streamOffset = transfer.requestStart;
+    } else {
+      // Without a Range header the answer is the file from its first byte.
+      transfer.streamOffset = 0;
+    }
   }
   size_t consumed = 0;
   // Bytes before the range's position (sent by a server that ignored Range)
@@ -635,9 +717,17 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
 }
 
 size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset) {
-  if (!m_downloading || m_file == nullptr) return 0;
-  if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
-  const size_t written = std::fwrite(data, 1, bytes, m_file);
+  if (!m_downloading || !m_file.IsOpen()) return 0;
+  std::string error;
+  if (!m_file.WriteAt(offset, data, bytes, error)) {
+    WriteLog("Download_WriteAt : disk write failed, ID(%d), offset(%lld), bytes(%lld), %s.\n",
+             static_cast<int>(rangeId), static_cast<long long>(offset),
+             static_cast<long long>(bytes), error.c_str());
+    DiskFailed("write");
+    return 0;
+  }
+  // Counted and hashed only once the system has taken every byte.
+  const size_t written = bytes;
   m_streamed.OnWrite(rangeId, offset, data, written);
   m_bytesWritten = std::min<uint64_t>(m_bytesWritten + written, m_fileSize);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
@@ -654,14 +744,13 @@ bool DownloaderCurl::ShouldAbortRange(int32_t id) {
   return status == E_Status_StopByDispatch || status == E_Status_Fail;
 }
 
-void DownloaderCurl::CloseFile() {
+int DownloaderCurl::CloseFile() {
   AutoMutex hold(m_lock);
   WriteLog("Download_CloseFile.\n");
-  if (m_file != nullptr) {
-    const int result = std::fclose(m_file);
-    m_file = nullptr;
-    WriteLog("CloseFile %d.\n", result);
-  }
+  if (!m_file.IsOpen()) return 0;
+  const int result = m_file.Close();
+  WriteLog("CloseFile %d.\n", result);
+  return result;
 }
 
 HResult DownloaderCurl::Stop() {

@@ -297,7 +297,9 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
        }},
       {"--wrong-length", optionalNumber(faults.wrongLength)},
       {"--shift-range",
-       [&](const std::string& v) { return ParseNumber(v, faults.shiftRange) && faults.shiftRange > 0; }},
+       [&](const std::string& v) {
+         return ParseNumber(v, faults.shiftRange) && faults.shiftRange > 0;
+       }},
       {"--stall-after", optionalNumber(faults.stallAfter)},
       {"--close-after", optionalNumber(faults.closeAfter)},
       {"--faulty-gets", optionalNumber(faults.faultyGets)},

@@ -115,19 +115,6 @@ TEST_F(EngineTest, ACorruptBlockIsFetchedAgainByOneRepairRange) {
   }
 }
 
-TEST_F(EngineTest, AServerThatIgnoresRangeStillYieldsTheFile) {
-  MakePackage(kPackageSize);
-  ASSERT_TRUE(StartMirrors({{{"--ignore-range"}}}));
-  auto downloader = NewDownloader();
-  const Event end = Run(*downloader, Descriptor(urls_));
-
-  EXPECT_EQ(end.event, kEventFinished);
-  EXPECT_TRUE(TargetBytes() == bytes_);
-  const std::vector<LoggedRequest> gets = Gets(0);
-  ASSERT_FALSE(gets.empty());
-  for (const LoggedRequest& get : gets) EXPECT_EQ(get.status, 200);
-}
-
 TEST_F(EngineTest, AFailedRangeContinuesOnAnotherMirrorFromItsPosition) {
   MakePackage(kPackageSize);
   // Mirror 0 drops every connection after 100000 bytes; mirror 1 is slow
