@@ -27,8 +27,6 @@ namespace {
 
 constexpr char kRangeUserAgent[] = "Downloader";
 constexpr char kDescriptorUserAgent[] = "Lavf/55.13.102";
-// Proxy texts are formatted into buffers of this size.
-constexpr size_t kProxyTextSize = 260;
 
 }  // namespace
 
@@ -139,21 +137,26 @@ namespace {
 using CurlWriteFn = size_t (*)(char*, size_t, size_t, void*);
 using CurlProgressFn = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-// Options every file transfer of the engine shares: where the data goes, the
-// abort check, the stall and overall limits, and no error page as data.
+// Options every file transfer of the engine shares beyond those of every
+// transfer: where the data goes, the abort check, the stall and overall
+// limits, redirects, and no error page as data.
 void SetFileTransferOptions(CURL* curl, CurlWriteFn write, CurlProgressFn progress, void* context,
-                            const char* userAgent) {
+                            const char* userAgent, const ProxySettings& proxy,
+                            long connectTimeoutSeconds) {
+  TransferOptions options;
+  options.userAgent = userAgent;
+  options.timeoutSeconds = kRangeTimeoutSeconds;
+  options.connectTimeoutSeconds = connectTimeoutSeconds;
+  options.followRedirects = true;
+  options.proxy = &proxy;
+  ApplyTransferOptions(curl, options);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, context);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, context);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   // An error page is never file data.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
 }
@@ -466,10 +469,8 @@ void DownloaderCurl::FetchDescriptorThread() {
     CURL* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, m_cfgUrl.c_str());
     SetFileTransferOptions(curl, &TransferCallbacks::DescriptorWrite,
-                           &TransferCallbacks::CancelCheck, this, kDescriptorUserAgent);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kSurveyConnectTimeoutSeconds);
-    ApplyTlsOptions(curl);
-    ApplyProxy(curl);
+                           &TransferCallbacks::CancelCheck, this, kDescriptorUserAgent, Proxy(),
+                           kSurveyConnectTimeoutSeconds);
     const CURLcode result = curl_easy_perform(curl);
     handle.reset();
     {
@@ -551,26 +552,9 @@ HResult DownloaderCurl::InitDownload() {
   return kS_OK;
 }
 
-void DownloaderCurl::ApplyProxy(void* handle) {
-  CURL* curl = static_cast<CURL*>(handle);
-  ProxySettings proxy;
-  {
-    AutoMutex hold(m_lock);
-    proxy = m_proxy;
-  }
-  if (proxy.enabled == 0) return;
-  if (proxy.type == 0) {
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-  } else if (proxy.type == 1) {
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
-  } else {
-    return;
-  }
-  char text[kProxyTextSize];
-  std::snprintf(text, sizeof text, "%s:%s", proxy.host.c_str(), proxy.port.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXY, text);
-  std::snprintf(text, sizeof text, "%s:%s", proxy.user.c_str(), proxy.password.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, text);
+ProxySettings DownloaderCurl::Proxy() {
+  AutoMutex hold(m_lock);
+  return m_proxy;
 }
 
 HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
@@ -589,7 +573,7 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
 
   curl_easy_setopt(curl, CURLOPT_URL, range.url.c_str());
   SetFileTransferOptions(curl, &TransferCallbacks::RangeWrite, &TransferCallbacks::RangeAbortCheck,
-                         transfer.get(), kRangeUserAgent);
+                         transfer.get(), kRangeUserAgent, m_proxy, 0);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransferCallbacks::RangeHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
   if (range.end >= 0 && range.end <= 0xFFFFFFFFll &&
@@ -600,8 +584,6 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
     curl_easy_setopt(curl, CURLOPT_RANGE, text);
     transfer->ranged = true;
   }
-  ApplyTlsOptions(curl);
-  ApplyProxy(curl);
   transfer->handle = std::move(handle);
   range.thread = ++m_threadCounter;
   {

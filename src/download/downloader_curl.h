@@ -110,7 +110,8 @@ class DownloaderCurl : public IDownloader {
   void FinishRun(bool success, intptr_t value1, intptr_t value2);
   void FailRun(int32_t errorCode, intptr_t value1, intptr_t value2);
   void SendEvent(int32_t event, intptr_t value1, intptr_t value2);
-  void ApplyProxy(void* handle);
+  // A copy of the proxy settings, for a transfer being set up.
+  ProxySettings Proxy();
   // Thread bodies.
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);

@@ -33,20 +33,18 @@ size_t AppendBody(char* data, size_t size, size_t count, void* context) {
   return bytes;
 }
 
-int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0;
-}
-
 // Options every survey request shares: bounded time, and Stop ends it.
-void SetSurveyOptions(CURL* curl, const std::string& url, const std::atomic<bool>& cancel) {
+void SetSurveyOptions(CURL* curl, const std::string& url, const std::atomic<bool>& cancel,
+                      const char* userAgent, bool followRedirects, const ProxySettings* proxy) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kSurveyConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kSurveyTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnCancel);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
-  ApplyTlsOptions(curl);
+  TransferOptions options;
+  options.userAgent = userAgent;
+  options.timeoutSeconds = kSurveyTimeoutSeconds;
+  options.connectTimeoutSeconds = kSurveyConnectTimeoutSeconds;
+  options.followRedirects = followRedirects;
+  options.cancel = &cancel;
+  options.proxy = proxy;
+  ApplyTransferOptions(curl, options);
 }
 
 }  // namespace
@@ -69,13 +67,11 @@ int64_t DownloaderCurl::GetDownloadFileLenth(const std::string& url) {
   CurlEasy handle(curl_easy_init());
   if (!handle) return -1;
   CURL* curl = handle.get();
-  SetSurveyOptions(curl, url, m_cancel);
+  const ProxySettings proxy = Proxy();
+  SetSurveyOptions(curl, url, m_cancel, kSurveyUserAgent, true, &proxy);
   curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kSurveyUserAgent);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  ApplyProxy(curl);
   const CURLcode result = curl_easy_perform(curl);
   curl_off_t length = -1;
   if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -90,7 +86,8 @@ std::string DownloaderCurl::HttpGetText(const std::string& url) {
   if (!handle) return "error";
   std::string body;
   CURL* curl = handle.get();
-  SetSurveyOptions(curl, url, m_cancel);
+  // No user agent, no redirects, no proxy.
+  SetSurveyOptions(curl, url, m_cancel, nullptr, false, nullptr);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   if (curl_easy_perform(curl) != CURLE_OK) return "error";
