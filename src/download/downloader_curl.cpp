@@ -648,7 +648,7 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
     if (transfer.ranged) {
       // Only the range asked for is written at the range's offsets: the
       // whole file (Range ignored) or another range fails the range before
-      // its first byte, and the dispatcher moves it.
+      // its first byte, and the failed-range rule moves it.
       long status = 0;
       curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
       const std::string fault =
@@ -665,8 +665,8 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
     }
   }
   size_t consumed = 0;
-  // Bytes before the range's position (sent by a server that ignored Range)
-  // are passed over.
+  // Bytes before the range's position (an answer to a request without a
+  // Range header starts at the file's first byte) are passed over.
   if (transfer.streamOffset < range.pos) {
     const uint64_t before = static_cast<uint64_t>(range.pos - transfer.streamOffset);
     consumed = static_cast<size_t>(std::min<uint64_t>(before, bytes));
