@@ -1,5 +1,6 @@
 #include "download/curl_tls.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "config/site_settings.h"
@@ -9,6 +10,13 @@ namespace {
 // Transfers start on many threads while a test may set its CA file.
 std::mutex g_caLock;
 std::string g_testCaFile;
+
+// Proxy texts are formatted into buffers of this size.
+constexpr size_t kProxyTextSize = 260;
+
+int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0;
+}
 
 }  // namespace
 
@@ -35,5 +43,36 @@ CURLcode ApplyTlsOptions(CURL* curl) {
   // libcurl copies string options, so the local copy may go.
   const std::string caFile = TlsCaFile();
   if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
+  return first;
+}
+
+CURLcode ApplyTransferOptions(CURL* curl, const TransferOptions& options) {
+  CURLcode first = CURLE_OK;
+  auto set = [curl, &first](CURLoption option, auto value) {
+    const CURLcode result = curl_easy_setopt(curl, option, value);
+    if (first == CURLE_OK) first = result;
+  };
+  set(CURLOPT_NOSIGNAL, 1L);
+  const CURLcode tls = ApplyTlsOptions(curl);
+  if (first == CURLE_OK) first = tls;
+  if (options.userAgent != nullptr) set(CURLOPT_USERAGENT, options.userAgent);
+  if (options.timeoutSeconds > 0) set(CURLOPT_TIMEOUT, options.timeoutSeconds);
+  if (options.connectTimeoutSeconds > 0) set(CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+  set(CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+  if (options.cancel != nullptr) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &AbortOnCancel);
+    set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+  }
+  const ProxySettings* proxy = options.proxy;
+  if (proxy != nullptr && proxy->enabled != 0 && (proxy->type == 0 || proxy->type == 1)) {
+    // Type 0 is HTTP, 1 SOCKS5; any other type sets no proxy option at all.
+    set(CURLOPT_PROXYTYPE, static_cast<long>(proxy->type == 0 ? CURLPROXY_HTTP : CURLPROXY_SOCKS5));
+    char text[kProxyTextSize];
+    std::snprintf(text, sizeof text, "%s:%s", proxy->host.c_str(), proxy->port.c_str());
+    set(CURLOPT_PROXY, text);
+    std::snprintf(text, sizeof text, "%s:%s", proxy->user.c_str(), proxy->password.c_str());
+    set(CURLOPT_PROXYUSERPWD, text);
+  }
   return first;
 }

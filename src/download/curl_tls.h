@@ -1,11 +1,34 @@
-// TLS options of the download engine's transfers. Every libcurl easy handle
-// the engine makes goes through ApplyTlsOptions: the peer's certificate and
-// its host name are always verified, and the trusted roots are the system's
-// unless this build names a CA file (ORVANE_TLS_CA_FILE, a test setting).
+// The options every libcurl transfer of the setup shares, in one place: the
+// download engine's ranges, descriptor fetch and survey requests, and the web
+// statistics clients all go through ApplyTransferOptions. TLS: the peer's
+// certificate and its host name are always verified, and the trusted roots
+// are the system's unless this build names a CA file (ORVANE_TLS_CA_FILE, a
+// test setting).
 #pragma once
 #include <curl/curl.h>
 
+#include <atomic>
 #include <string>
+
+#include "download/downloader.h"
+
+// What differs between transfers; everything else is the same for all.
+struct TransferOptions {
+  const char* userAgent = nullptr;  // none sent when null
+  long timeoutSeconds = 0;          // the whole transfer; 0: no limit
+  long connectTimeoutSeconds = 0;   // 0: libcurl's own
+  bool followRedirects = false;
+  // The transfer ends when this becomes true. Set only for transfers
+  // without a progress function of their own (it takes libcurl's one slot).
+  const std::atomic<bool>* cancel = nullptr;
+  // Applied when enabled.
+  const ProxySettings* proxy = nullptr;
+};
+
+// No signals (transfers run on worker threads), TLS verification, then the
+// options above. Answers the first option libcurl refused, CURLE_OK when it
+// took them all.
+CURLcode ApplyTransferOptions(CURL* curl, const TransferOptions& options);
 
 // Verification of the peer and of its host name (also for a proxy spoken to
 // over TLS), and the CA file in force. Answers the first option libcurl

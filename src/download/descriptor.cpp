@@ -28,7 +28,9 @@ DownloadError LoadDescriptor(IXMLParse& xml, DownloadItem& item) {
   if (!xml.ReadInt("download.version", version)) return DownloadError::ConfigLoadVersionError;
   if (version > kDescriptorVersion) return DownloadError::NeedUpdateDownload;
 
-  if (!xml.ReadInt("download.size", item.size)) return DownloadError::ConfigLoadFileSizeError;
+  // A negative size is no length (zero-extended it would read as nearly 4 GiB).
+  if (!xml.ReadInt("download.size", item.size) || item.size < 0)
+    return DownloadError::ConfigLoadFileSizeError;
 
   int32_t urlCount = 0;
   if (!xml.ReadInt("download.url.size", urlCount)) return DownloadError::ConfigLoadUrlSizeError;

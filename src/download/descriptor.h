@@ -19,7 +19,7 @@ constexpr int32_t kDescriptorVersion = 1;
 // Reads a parsed descriptor into `item`, in this order, stopping at the first
 // failure with its code:
 //   download.version          ConfigLoadVersionError; 2 or more NeedUpdateDownload
-//   download.size             ConfigLoadFileSizeError
+//   download.size             ConfigLoadFileSizeError (also a negative size)
 //   download.url.size         ConfigLoadUrlSizeError
 //   url items 0..min(size,10) ConfigLoadUrlError (also a URL of 1040 bytes or more)
 //   download.hash.size        ConfigLoadHashSizeError

@@ -36,6 +36,10 @@ struct MirrorRecord {
   int64_t expectedSize = 0;
   // Length the mirror reported; -1 when the query failed.
   int64_t reportedSize = 0;
+  // Why the mirror's answers to range requests are not used: it answered a
+  // range with other bytes than asked (the whole file, another range). Empty
+  // while it has answered every range as asked.
+  std::string rangeFault;
 };
 
 // One whole-file job, built from the download descriptor.

@@ -1,5 +1,6 @@
 // DownloaderCurl: verification of the finished file against the descriptor's
-// digests and the re-fetch of bad blocks.
+// digests, and the application of the planner's answers (repairs, moved and
+// split ranges, the end of the run).
 #include <algorithm>
 #include <memory>
 
@@ -18,13 +19,7 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-// Length of an open file; its position is left at the start.
-uint64_t FileLength(FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-  const long length = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  return length > 0 ? static_cast<uint64_t>(length) : 0;
-}
+intptr_t Low32(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 }  // namespace
 
@@ -42,126 +37,188 @@ void DownloaderCurl::CheckFinish(int32_t rangeId) {
     }
   }
   if (!m_downloading) return;
-  const int32_t verified = CheckHash(true);
-  if (verified == 1) {
-    WriteLog("Download_CheckFinish : Finish download.\n");
-    CloseFile();
-    FinishRun(true, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
-              static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
-    return;
-  }
-  // Not verified and nothing left running: no repair could be scheduled
-  // (wrong length, no mirror left, too many passes), or the file cannot be
-  // read back. Nothing would end the run otherwise.
-  // A failed range is the dispatcher's to continue or to give up on (with
-  // its own error and the range's transfer error).
-  bool repairing = false;
-  bool failedRangePending = false;
-  for (const auto& entry : m_ranges) {
-    repairing = repairing || entry.second.transfer != nullptr;
-    failedRangePending = failedRangePending || entry.second.status == E_Status_Fail;
-  }
-  if (verified == kE_FAIL || (!repairing && !failedRangePending)) {
-    WriteLog("Download_CheckFinish : verification failed.\n");
-    FailRun(static_cast<int32_t>(DownloadError::CheckHashError),
-            static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
-            static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
-  }
+  VerifyAndDecide(true, false);
 }
 
-int32_t DownloaderCurl::CheckHash(bool repair) {
+VerificationResult DownloaderCurl::CheckHash() {
   AutoMutex hold(m_lock);
+  VerificationResult result;
   const std::string& target = m_item.targetPath;
-  if (!FileExists(AnsiToWide(target))) return 0;
-  if (m_file != nullptr) std::fflush(m_file);
+  // Bytes that never reached the file cannot be vouched for by any digest.
+  std::string flushError;
+  if (!m_file.Flush(flushError)) {
+    WriteLog("Download_CheckHash : disk write failed, %s: %s.\n", flushError.c_str(),
+             target.c_str());
+    result.kind = VerificationResult::Kind::kFlushFailed;
+    return result;
+  }
+  if (!FileExists(AnsiToWide(target))) {
+    result.kind = VerificationResult::Kind::kWrongLength;
+    return result;
+  }
   std::unique_ptr<FILE, FileCloser> file(std::fopen(target.c_str(), "rb"));
-  if (!file) return kE_FAIL;
+  if (!file) {
+    result.kind = VerificationResult::Kind::kUnreadable;
+    return result;
+  }
   // The digests taken while the ranges wrote hold only for a file of the
   // expected length (nothing else wrote to it).
-  const bool streamed = m_streamed.Enabled() && FileLength(file.get()) == m_fileSize;
-  if (streamed && m_streamed.AllGood()) return 1;
+  const bool streamed =
+      m_streamed.Enabled() && FileLength64(file.get()) == static_cast<int64_t>(m_fileSize);
+  if (streamed && m_streamed.AllGood()) return result;
   // Without them the whole digest decides first. With them the blocks
   // decide, as they do whenever the whole digest differs: reading back the
   // few blocks two ranges shared costs far less than reading the file.
   if (!streamed) {
     std::string whole;
-    if (!FileDigestText(file.get(), whole)) return kE_FAIL;
-    if (whole == m_item.wholeDigest) return 1;
+    if (!FileDigestText(file.get(), whole)) {
+      result.kind = VerificationResult::Kind::kUnreadable;
+      return result;
+    }
+    if (whole == m_item.wholeDigest) return result;
   }
 
-  std::vector<bool> good;
+  std::vector<bool>& good = result.goodBlocks;
   if (streamed) {
     // Only the blocks the streamed digests cannot vouch for are read back.
     std::vector<char> buffer;
     for (size_t k = 0; k < m_streamed.BlockCount(); ++k) {
-      const StreamedBlockDigests::Result result = m_streamed.BlockResult(k);
-      if (result != StreamedBlockDigests::Result::kUnknown) {
-        good.push_back(result == StreamedBlockDigests::Result::kGood);
+      const StreamedBlockDigests::Result block = m_streamed.BlockResult(k);
+      if (block != StreamedBlockDigests::Result::kUnknown) {
+        good.push_back(block == StreamedBlockDigests::Result::kGood);
         continue;
       }
       const uint64_t offset = k * kDigestBlockSize;
       const uint64_t length = std::min<uint64_t>(kDigestBlockSize, m_fileSize - offset);
       std::string text;
-      if (!RangeDigestText(file.get(), offset, length, buffer, text)) return kE_FAIL;
+      if (!RangeDigestText(file.get(), offset, length, buffer, text)) {
+        result.kind = VerificationResult::Kind::kUnreadable;
+        return result;
+      }
       good.push_back(text == m_item.blockDigests[k]);
     }
-    file.reset();
   } else {
     std::vector<std::string> blocks;
-    if (!BlockMd5List(file.get(), kDigestBlockSize, blocks)) return kE_FAIL;
-    file.reset();
-    if (blocks.size() != m_item.blockDigests.size()) return 0;
+    if (!BlockMd5List(file.get(), kDigestBlockSize, blocks)) {
+      result.kind = VerificationResult::Kind::kUnreadable;
+      return result;
+    }
+    if (blocks.size() != m_item.blockDigests.size()) {
+      result.kind = VerificationResult::Kind::kWrongLength;
+      return result;
+    }
     for (size_t k = 0; k < blocks.size(); ++k) good.push_back(blocks[k] == m_item.blockDigests[k]);
   }
-
-  const bool mayRepair = repair && m_repairPasses < kMaxRepairPasses;
-  bool anyBad = false;
-  for (size_t k = 0; k < good.size(); ++k) {
-    if (good[k]) continue;
-    anyBad = true;
-    if (!mayRepair) continue;
-    const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
-    const int64_t last = k + 1 == good.size() ? static_cast<int64_t>(m_fileSize) - 1
-                                              : first + static_cast<int64_t>(kDigestBlockSize) - 1;
-    RepairData(first, last);
-    m_repairRequested = true;
-  }
-  if (anyBad && mayRepair) ++m_repairPasses;
-  return anyBad ? 0 : 1;
+  // A file whose whole digest differs while every block matches counts as
+  // verified.
+  if (std::find(good.begin(), good.end(), false) != good.end())
+    result.kind = VerificationResult::Kind::kBadBlocks;
+  return result;
 }
 
-HResult DownloaderCurl::RepairData(int64_t first, int64_t last) {
+void DownloaderCurl::VerifyAndDecide(bool repair, bool last) {
   AutoMutex hold(m_lock);
-  const RangeItem* covering = nullptr;
-  for (const auto& entry : m_ranges) {
-    if (entry.second.start <= first && entry.second.end >= last) {
-      covering = &entry.second;
-      break;
+  const VerificationResult result = CheckHash();
+  RangePlanner planner(Situation());
+  ApplyPlan(planner.AfterVerification(result, repair, last), last);
+}
+
+PlanSituation DownloaderCurl::Situation() const {
+  PlanSituation situation;
+  situation.ranges = m_ranges;
+  situation.fileSize = m_fileSize;
+  situation.bytesWritten = m_bytesWritten;
+  situation.initialRanges = m_initialRanges;
+  situation.haveFallback = m_fallback.enabled;
+  situation.fallbackUrl = m_fallback.url;
+  situation.repairRequested = m_repairRequested;
+  situation.repairPasses = m_repairPasses;
+  situation.now = GetTickCount32();
+  return situation;
+}
+
+bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last) {
+  AutoMutex hold(m_lock);
+  for (const PlanAction& action : actions) {
+    switch (action.kind) {
+      case PlanAction::Kind::kChangeRange: {
+        RangeItem& range = m_ranges[action.id];
+        range.end = action.end;
+        range.status = action.status;
+        break;
+      }
+      case PlanAction::Kind::kStartRange: {
+        const RangeItem range = RangePlanner::NewRange(m_ranges, action, GetTickCount32());
+        m_ranges[range.id] = range;
+        if (action.repair) {
+          m_repairLink = action.url;
+          WriteLog("Download_RepairData : GetBestURL Info, start(%d), end(%d), ID(%d).\n",
+                   static_cast<int>(action.start), static_cast<int>(action.end), range.id);
+        }
+        BeginDownloadItem(m_ranges[range.id]);
+        break;
+      }
+      case PlanAction::Kind::kUseFallback:
+        m_usingFallback = true;
+        if (action.hasRecord) m_fallbackRecords.push_back(action.record);
+        break;
+      case PlanAction::Kind::kRepairNoMirror:
+        WriteLog("Download_RepairData : GetBestURL error, start(%d), end(%d).\n",
+                 static_cast<int>(action.start), static_cast<int>(action.end));
+        m_repairLink.clear();
+        break;
+      case PlanAction::Kind::kRepairPass:
+        ++m_repairPasses;
+        m_repairRequested = true;
+        break;
+      case PlanAction::Kind::kVerify:
+        if (m_downloading) VerifyAndDecide(true, false);
+        break;
+      case PlanAction::Kind::kFinish: {
+        WriteLog("Download_CheckFinish : Finish download.\n");
+        if (CloseFile() != 0) {
+          // The last bytes were lost as the file was closed.
+          WriteLog("Download_CheckHash : disk write failed, close: %s.\n",
+                   m_item.targetPath.c_str());
+          FailRun(static_cast<int32_t>(DownloadError::DownloadExeError), Low32(m_bytesWritten),
+                  Low32(m_fileSize));
+          return false;
+        }
+        FinishRun(true, Low32(m_bytesWritten), Low32(m_fileSize));
+        return false;
+      }
+      case PlanAction::Kind::kFail:
+        switch (action.failure) {
+          case PlanAction::Failure::kDispatch: {
+            // The dispatcher gives up; its last word follows (Dispatch).
+            const std::string& url = action.failLink;
+            WriteLog("Download_Dispatch : download error fail , ID(%d).\n", action.id);
+            m_downloading = false;
+            const size_t scheme = url.find("http://");
+            const size_t download = url.find("/download/");
+            if (scheme != std::string::npos && download != std::string::npos && scheme < download) {
+              const std::string link = url.substr(scheme + 7, download - scheme - 7);
+              WriteLog("Download_Dispatch link :(%s).\n", link.c_str());
+            }
+            m_errorCode = static_cast<int32_t>(action.error);
+            m_curlError = action.curlError;
+            m_lastFailLink = url;
+            return false;
+          }
+          case PlanAction::Failure::kDisk:
+            for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
+            FailRun(static_cast<int32_t>(action.error), Low32(m_bytesWritten), Low32(m_fileSize));
+            return false;
+          default:
+            WriteLog(last ? "Download_Dispatch : CheckHash download failed.\n"
+                          : "Download_CheckFinish : verification failed.\n");
+            // After the dispatcher gave up its own code (16, 19) stands.
+            if (!m_finalEventSent && !m_cancel && m_errorCode == 0)
+              m_errorCode = static_cast<int32_t>(action.error);
+            FinishRun(false, Low32(m_bytesWritten), Low32(m_fileSize));
+            return false;
+        }
     }
   }
-  std::string url;
-  if (!GetBestURL(covering != nullptr ? &covering->url : nullptr, url)) {
-    if (m_fallback.enabled) {
-      url = m_fallback.url;
-      m_usingFallback = true;
-      m_fallbackRecords.push_back(FallbackUseRecord{
-          covering != nullptr ? GetHostFromUrl(covering->url) : std::string(), kFallbackForRepair});
-    } else {
-      WriteLog("Download_RepairData : GetBestURL error, start(%d), end(%d).\n",
-               static_cast<int>(first), static_cast<int>(last));
-      m_repairLink.clear();
-      return kE_INVALIDARG;
-    }
-  }
-  m_repairLink = url;
-  RangeItem range;
-  range.id = static_cast<int32_t>(m_ranges.size());
-  range.url = url;
-  range.start = range.pos = first;
-  range.end = last;
-  range.lastDataTick = range.createTick = GetTickCount32();
-  m_ranges[range.id] = range;
-  WriteLog("Download_RepairData : GetBestURL Info, start(%d), end(%d), ID(%d).\n",
-           static_cast<int>(first), static_cast<int>(last), range.id);
-  return BeginDownloadItem(m_ranges[range.id]);
+  return true;
 }

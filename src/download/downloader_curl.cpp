@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include "download/error_codes.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
+#include "download/range_answer.h"
 #include "system/file_io.h"
 #include "system/md5.h"
 #include "system/text_convert.h"
@@ -25,8 +27,6 @@ namespace {
 
 constexpr char kRangeUserAgent[] = "Downloader";
 constexpr char kDescriptorUserAgent[] = "Lavf/55.13.102";
-// Proxy texts are formatted into buffers of this size.
-constexpr size_t kProxyTextSize = 260;
 
 }  // namespace
 
@@ -40,9 +40,15 @@ struct DownloaderCurl::Transfer {
   DownloaderCurl* owner = nullptr;
   int32_t id = 0;
   CurlEasy handle;
-  // The first byte asked for, and whether a Range header was sent.
+  // The bytes asked for, and whether a Range header was sent.
   int64_t requestStart = 0;
+  int64_t requestEnd = 0;
   bool ranged = false;
+  // The Content-Range header of the answer being received (the last answer
+  // after redirects), and whether the answer was checked against the request.
+  bool hasContentRange = false;
+  std::string contentRange;
+  bool answerChecked = false;
   // File offset of the next byte the server sends; unknown (-1) until the
   // first chunk shows whether the answer is the range (206) or the whole
   // file from its first byte (200).
@@ -62,6 +68,29 @@ struct TransferCallbacks {
   static size_t RangeWrite(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
     return transfer->owner->WriteRangeChunk(*transfer, data, size * count);
+  }
+  // Keeps the Content-Range of the current answer; a status line starts a
+  // new answer (after a redirect).
+  static size_t RangeHeader(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
+    const size_t bytes = size * count;
+    const std::string line(data, bytes);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+      transfer->hasContentRange = false;
+      transfer->contentRange.clear();
+      return bytes;
+    }
+    static const char kName[] = "content-range:";
+    const size_t nameLength = sizeof kName - 1;
+    if (line.size() < nameLength) return bytes;
+    for (size_t i = 0; i < nameLength; ++i) {
+      if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return bytes;
+    }
+    std::string value = line.substr(nameLength);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    transfer->hasContentRange = true;
+    transfer->contentRange = value;
+    return bytes;
   }
   static int RangeAbortCheck(void* context, curl_off_t, curl_off_t received, curl_off_t,
                              curl_off_t) {
@@ -108,21 +137,26 @@ namespace {
 using CurlWriteFn = size_t (*)(char*, size_t, size_t, void*);
 using CurlProgressFn = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-// Options every file transfer of the engine shares: where the data goes, the
-// abort check, the stall and overall limits, and no error page as data.
+// Options every file transfer of the engine shares beyond those of every
+// transfer: where the data goes, the abort check, the stall and overall
+// limits, redirects, and no error page as data.
 void SetFileTransferOptions(CURL* curl, CurlWriteFn write, CurlProgressFn progress, void* context,
-                            const char* userAgent) {
+                            const char* userAgent, const ProxySettings& proxy,
+                            long connectTimeoutSeconds) {
+  TransferOptions options;
+  options.userAgent = userAgent;
+  options.timeoutSeconds = kRangeTimeoutSeconds;
+  options.connectTimeoutSeconds = connectTimeoutSeconds;
+  options.followRedirects = true;
+  options.proxy = &proxy;
+  ApplyTransferOptions(curl, options);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, context);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, context);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRangeTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   // An error page is never file data.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
 }
@@ -223,6 +257,32 @@ void DownloaderCurl::FailRun(int32_t errorCode, intptr_t value1, intptr_t value2
   AutoMutex hold(m_lock);
   if (!m_finalEventSent && !m_cancel) m_errorCode = errorCode;
   FinishRun(false, value1, value2);
+}
+
+void DownloaderCurl::DiskFailed(const std::string& what) {
+  AutoMutex hold(m_lock);
+  if (!m_downloading) return;
+  WriteLog("Download_DiskFailed : the target file could not be written (%s): %s.\n", what.c_str(),
+           m_item.targetPath.c_str());
+  // No mirror is at fault: no range is moved or repaired, every transfer
+  // ends now.
+  for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
+  FailRun(static_cast<int32_t>(DownloadError::DownloadExeError),
+          static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
+          static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
+}
+
+void DownloaderCurl::RecordRangeFault(int32_t rangeId, const std::string& url,
+                                      const std::string& fault) {
+  AutoMutex hold(m_lock);
+  WriteLog("Download_RangeAnswer : ID(%d), %s, url(%s).\n", static_cast<int>(rangeId),
+           fault.c_str(), url.c_str());
+  auto mark = [&](MirrorRecord& mirror) {
+    if (mirror.url == url && mirror.rangeFault.empty()) mirror.rangeFault = fault;
+  };
+  for (MirrorRecord& mirror : m_vecUrlCfg) mark(mirror);
+  for (MirrorRecord& mirror : m_allUrls) mark(mirror);
+  mark(m_fallback);
 }
 
 // ---------------------------------------------------------------------------
@@ -359,11 +419,11 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_bytesWritten = 0;
   m_fileSize = m_item.FileSize();
   // There is no resume: the target is written from the start.
-  m_file = std::fopen(m_item.targetPath.c_str(), "wb");
+  const bool opened = m_file.Open(m_item.targetPath);
   m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
-  WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n",
-           m_file != nullptr ? 1 : 0, 1, m_item.targetPath.c_str());
-  if (m_file == nullptr) {
+  WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
+           m_item.targetPath.c_str());
+  if (!opened) {
     // Nothing could be written: fail now rather than after every range.
     WriteLog("Download_BeginDownload : cannot open the target for writing.\n");
     m_errorCode = static_cast<int32_t>(DownloadError::DownloadExeError);
@@ -409,10 +469,8 @@ void DownloaderCurl::FetchDescriptorThread() {
     CURL* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, m_cfgUrl.c_str());
     SetFileTransferOptions(curl, &TransferCallbacks::DescriptorWrite,
-                           &TransferCallbacks::CancelCheck, this, kDescriptorUserAgent);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kSurveyConnectTimeoutSeconds);
-    ApplyTlsOptions(curl);
-    ApplyProxy(curl);
+                           &TransferCallbacks::CancelCheck, this, kDescriptorUserAgent, Proxy(),
+                           kSurveyConnectTimeoutSeconds);
     const CURLcode result = curl_easy_perform(curl);
     handle.reset();
     {
@@ -494,26 +552,9 @@ HResult DownloaderCurl::InitDownload() {
   return kS_OK;
 }
 
-void DownloaderCurl::ApplyProxy(void* handle) {
-  CURL* curl = static_cast<CURL*>(handle);
-  ProxySettings proxy;
-  {
-    AutoMutex hold(m_lock);
-    proxy = m_proxy;
-  }
-  if (proxy.enabled == 0) return;
-  if (proxy.type == 0) {
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-  } else if (proxy.type == 1) {
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
-  } else {
-    return;
-  }
-  char text[kProxyTextSize];
-  std::snprintf(text, sizeof text, "%s:%s", proxy.host.c_str(), proxy.port.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXY, text);
-  std::snprintf(text, sizeof text, "%s:%s", proxy.user.c_str(), proxy.password.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, text);
+ProxySettings DownloaderCurl::Proxy() {
+  AutoMutex hold(m_lock);
+  return m_proxy;
 }
 
 HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
@@ -524,6 +565,7 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   transfer->owner = this;
   transfer->id = range.id;
   transfer->requestStart = range.start;
+  transfer->requestEnd = range.end;
   CURL* curl = handle.get();
   range.transfer = curl;
   range.transferResult = 0;
@@ -531,7 +573,9 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
 
   curl_easy_setopt(curl, CURLOPT_URL, range.url.c_str());
   SetFileTransferOptions(curl, &TransferCallbacks::RangeWrite, &TransferCallbacks::RangeAbortCheck,
-                         transfer.get(), kRangeUserAgent);
+                         transfer.get(), kRangeUserAgent, m_proxy, 0);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransferCallbacks::RangeHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
   if (range.end >= 0 && range.end <= 0xFFFFFFFFll &&
       range.end <= static_cast<int64_t>(m_item.FileSize())) {
     char text[64];
@@ -540,8 +584,6 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
     curl_easy_setopt(curl, CURLOPT_RANGE, text);
     transfer->ranged = true;
   }
-  ApplyTlsOptions(curl);
-  ApplyProxy(curl);
   transfer->handle = std::move(handle);
   range.thread = ++m_threadCounter;
   {
@@ -570,9 +612,16 @@ void DownloaderCurl::WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer
       if (range.status == E_Status_Runing) {
         // A transfer that ended cleanly before its range was full (a server
         // that closed early without announcing a length) has failed: the
-        // dispatcher continues the rest elsewhere.
+        // dispatcher continues the rest elsewhere. One that holds every byte
+        // of its range is complete, also when it was ended by the cut at the
+        // range's end (an answer longer than the range, a split that moved
+        // the end): nothing of it is left for anyone to wait for.
         const bool complete = range.pos >= range.end + 1;
-        range.status = result == CURLE_OK && complete ? E_Status_Succeed : E_Status_Fail;
+        if (complete) {
+          range.status = result == CURLE_OK ? E_Status_Succeed : E_Status_StopByDispatch;
+        } else {
+          range.status = E_Status_Fail;
+        }
       }
       range.transfer = nullptr;
     }
@@ -594,15 +643,30 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
   auto found = m_ranges.find(transfer.id);
   if (found == m_ranges.end()) return 0;
   RangeItem& range = found->second;
-  if (transfer.streamOffset < 0) {
-    long status = 0;
-    curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    // A server that ignores Range sends the file from its first byte.
-    transfer.streamOffset = transfer.ranged && status == 206 ? transfer.requestStart : 0;
+  if (!transfer.answerChecked) {
+    transfer.answerChecked = true;
+    if (transfer.ranged) {
+      // Only the range asked for is written at the range's offsets: the
+      // whole file (Range ignored) or another range fails the range before
+      // its first byte, and the failed-range rule moves it.
+      long status = 0;
+      curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
+      const std::string fault =
+          RangeAnswerFault(status, transfer.hasContentRange ? &transfer.contentRange : nullptr,
+                           transfer.requestStart, transfer.requestEnd);
+      if (!fault.empty()) {
+        RecordRangeFault(range.id, range.url, fault);
+        return 0;
+      }
+      transfer.streamOffset = transfer.requestStart;
+    } else {
+      // Without a Range header the answer is the file from its first byte.
+      transfer.streamOffset = 0;
+    }
   }
   size_t consumed = 0;
-  // Bytes before the range's position (sent by a server that ignored Range)
-  // are passed over.
+  // Bytes before the range's position (an answer to a request without a
+  // Range header starts at the file's first byte) are passed over.
   if (transfer.streamOffset < range.pos) {
     const uint64_t before = static_cast<uint64_t>(range.pos - transfer.streamOffset);
     consumed = static_cast<size_t>(std::min<uint64_t>(before, bytes));
@@ -635,9 +699,17 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
 }
 
 size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset) {
-  if (!m_downloading || m_file == nullptr) return 0;
-  if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
-  const size_t written = std::fwrite(data, 1, bytes, m_file);
+  if (!m_downloading || !m_file.IsOpen()) return 0;
+  std::string error;
+  if (!m_file.WriteAt(offset, data, bytes, error)) {
+    WriteLog("Download_WriteAt : disk write failed, ID(%d), offset(%lld), bytes(%lld), %s.\n",
+             static_cast<int>(rangeId), static_cast<long long>(offset),
+             static_cast<long long>(bytes), error.c_str());
+    DiskFailed("write");
+    return 0;
+  }
+  // Counted and hashed only once the system has taken every byte.
+  const size_t written = bytes;
   m_streamed.OnWrite(rangeId, offset, data, written);
   m_bytesWritten = std::min<uint64_t>(m_bytesWritten + written, m_fileSize);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
@@ -654,14 +726,13 @@ bool DownloaderCurl::ShouldAbortRange(int32_t id) {
   return status == E_Status_StopByDispatch || status == E_Status_Fail;
 }
 
-void DownloaderCurl::CloseFile() {
+int DownloaderCurl::CloseFile() {
   AutoMutex hold(m_lock);
   WriteLog("Download_CloseFile.\n");
-  if (m_file != nullptr) {
-    const int result = std::fclose(m_file);
-    m_file = nullptr;
-    WriteLog("CloseFile %d.\n", result);
-  }
+  if (!m_file.IsOpen()) return 0;
+  const int result = m_file.Close();
+  WriteLog("CloseFile %d.\n", result);
+  return result;
 }
 
 HResult DownloaderCurl::Stop() {

@@ -19,43 +19,23 @@
 
 #include "download/download_lock.h"
 #include "download/downloader.h"
+#include "download/mirror_survey_plan.h"
+#include "download/range_planner.h"
 #include "download/streamed_block_digests.h"
+#include "download/target_file.h"
 #include "download/xml_parse.h"
 
 // Threads per mirror when the item does not name a count between 1 and 10.
 constexpr int32_t kDefaultThreadsPerMirror = 2;
-// Threads per mirror when only the fallback mirror is usable.
-constexpr int32_t kFallbackThreadsPerMirror = 5;
-// Mirrors used at once.
-constexpr size_t kMaxMirrorsInUse = 5;
-// The dispatcher's period, the stall limit and the split threshold.
-constexpr uint32_t kDispatchPeriodMs = 2000;
-constexpr uint32_t kStallLimitMs = 6000;
-constexpr int64_t kMinSplitRemaining = 512000;
-// Above this share of the file, stalled ranges are left alone.
-constexpr double kStallReplaceCutoff = 0.9;
 // Range transfers: libcurl ends one that moves less than 1 byte/s for 5 s.
 constexpr long kRangeLowSpeedLimit = 1;
 constexpr long kRangeLowSpeedTime = 5;
 constexpr long kRangeTimeoutSeconds = 20000;
 
-// What the survey learnt of one mirror, and the log lines it wrote meanwhile.
-struct MirrorProbe {
-  bool done = false;
-  bool pingOk = false;
-  int32_t pingTime = 0;
-  int64_t reportedSize = -1;
-  bool notFull = false;
-  std::vector<std::string> lines;
-};
 // Survey requests (length and flag page) are bounded so that a mirror that
 // accepts and never answers cannot hold the setup.
 constexpr long kSurveyConnectTimeoutSeconds = 3;
 constexpr long kSurveyTimeoutSeconds = 8;
-// Verification passes that may schedule repairs before the run fails: bad
-// blocks that stay bad (wrong digests in the descriptor, every mirror
-// corrupt) must not loop forever.
-constexpr int32_t kMaxRepairPasses = 4;
 // Attempts of the descriptor fetch of StartFromUrl.
 constexpr int32_t kDescriptorFetchAttempts = 3;
 
@@ -96,9 +76,6 @@ class DownloaderCurl : public IDownloader {
   virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::string& target);
   // The mirror survey: fills the mirrors in use and the fallback record.
   virtual HResult CheckDownload(DownloadItem& item);
-  // The survey's questions to one mirror: echo, then length, then capacity,
-  // each only when the one before allows it; stops early after Stop.
-  void ProbeMirror(const std::string& url, int64_t fileSize, MirrorProbe& probe);
   // Cuts the file into ranges, starts them and the dispatcher.
   virtual HResult InitDownload();
   // Starts the transfer and worker thread of a range of the table; the
@@ -126,13 +103,15 @@ class DownloaderCurl : public IDownloader {
   friend struct TransferCallbacks;
 
   void ResetState();
-  void CloseFile();
+  // Closes the target; the close's result (0 when none was open).
+  int CloseFile();
   // Ends the run once: state, downloading cleared, event 4 or 5. Nothing is
   // sent after Stop, and only the first end of a run counts.
   void FinishRun(bool success, intptr_t value1, intptr_t value2);
   void FailRun(int32_t errorCode, intptr_t value1, intptr_t value2);
   void SendEvent(int32_t event, intptr_t value1, intptr_t value2);
-  void ApplyProxy(void* handle);
+  // A copy of the proxy settings, for a transfer being set up.
+  ProxySettings Proxy();
   // Thread bodies.
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);
@@ -148,24 +127,24 @@ class DownloaderCurl : public IDownloader {
   // Writes at a file offset; counts and sends event 3. Under the lock.
   size_t WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset);
 
-  // Verification and repair (under the lock).
+  // The target's bytes could not be written: the run ends (under the lock).
+  void DiskFailed(const std::string& what);
+  // A range's answer is not the range asked for: the mirror's records say
+  // why (under the lock).
+  void RecordRangeFault(int32_t rangeId, const std::string& url, const std::string& fault);
+
+  // Verification and the planner's answers (under the lock).
   void CheckFinish(int32_t rangeId);
-  // 1 verified, 0 not (repairs were scheduled when `repair`), kE_FAIL when
-  // the file cannot be read back.
-  int32_t CheckHash(bool repair);
-  HResult RepairData(int64_t first, int64_t last);
-  // Dispatch rules (under the lock).
-  // The mirror of the fastest range not on `avoid` (any when null); false
-  // when no range has moved data.
-  bool GetBestURL(const std::string* avoid, std::string& url);
-  // A new running range continuing `from` at its pos on `url`, entered into
-  // the table; answers its id.
-  int32_t AddContinuation(const RangeItem& from, const std::string& url, int64_t start,
-                          int64_t end);
-  bool DispatchFailedRange(RangeItem& range);
-  void DispatchStalledRange(RangeItem& range);
-  void DispatchFinishedRange(RangeItem& range);
-  bool IsOnFallback(const RangeItem& range) const;
+  // Reads the target back against the digests (the streamed ones first).
+  VerificationResult CheckHash();
+  // Verifies and applies the planner's decision; `repair`: bad blocks may be
+  // fetched again; `last`: the dispatcher's last word on the run.
+  void VerifyAndDecide(bool repair, bool last);
+  // The run as the planner sees it.
+  PlanSituation Situation() const;
+  // Applies the planner's actions in order; false when one ended the
+  // dispatcher's work (a failed range with no mirror left).
+  bool ApplyPlan(const std::vector<PlanAction>& actions, bool last);
   double FallbackKBLocked() const;
   void JoinThreads();
 
@@ -187,7 +166,7 @@ class DownloaderCurl : public IDownloader {
   std::vector<MirrorRecord> m_allUrls;
   MirrorRecord m_fallback;
   RangeTable m_ranges;
-  FILE* m_file = nullptr;
+  TargetFile m_file;
   // Block digests of what the ranges wrote, so that verification reads back
   // only the blocks they cannot vouch for.
   StreamedBlockDigests m_streamed;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "download/target_file.h"
 #include "system/md5.h"
 
 namespace {
@@ -16,16 +17,16 @@ struct FileCloser {
 // Restores a file's position when it goes out of scope.
 class PositionKeeper {
  public:
-  explicit PositionKeeper(FILE* file) : file_(file), position_(std::ftell(file)) {}
+  explicit PositionKeeper(FILE* file) : file_(file), position_(TellFile64(file)) {}
   ~PositionKeeper() {
-    if (position_ >= 0) std::fseek(file_, position_, SEEK_SET);
+    if (position_ >= 0) SeekFile64(file_, position_);
   }
   PositionKeeper(const PositionKeeper&) = delete;
   PositionKeeper& operator=(const PositionKeeper&) = delete;
 
  private:
   FILE* file_;
-  long position_;
+  int64_t position_;
 };
 
 }  // namespace
@@ -81,7 +82,8 @@ bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<c
                      std::string& text) {
   if (file == nullptr) return false;
   PositionKeeper keep(file);
-  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  if (offset > static_cast<uint64_t>(INT64_MAX) || !SeekFile64(file, static_cast<int64_t>(offset)))
+    return false;
   if (buffer.size() < length) buffer.resize(static_cast<size_t>(length));
   const size_t got = std::fread(buffer.data(), 1, static_cast<size_t>(length), file);
   if (got != length) return false;

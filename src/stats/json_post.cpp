@@ -24,11 +24,6 @@ size_t AppendResponse(char* data, size_t size, size_t count, void* context) {
   return bytes;
 }
 
-int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* cancel = static_cast<const std::atomic<bool>*>(context);
-  return cancel != nullptr && cancel->load() ? 1 : 0;
-}
-
 }  // namespace
 
 bool PostJson(const std::string& url, const std::string& body, std::string& response,
@@ -50,20 +45,15 @@ bool PostJson(const std::string& url, const std::string& body, std::string& resp
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  ApplyTlsOptions(curl);
+  TransferOptions options;
+  options.userAgent = kUserAgent;
+  options.timeoutSeconds = kPostJsonTimeoutSeconds;
+  options.cancel = cancel;
+  ApplyTransferOptions(curl, options);
   curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendResponse);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostJsonTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  if (cancel != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-  }
 
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   for (int attempt = 0; attempt < kPostJsonAttempts; ++attempt) {

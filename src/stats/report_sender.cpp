@@ -88,13 +88,13 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
   const std::string target = url + "?index=" + index;
   std::string answer;
   CURL* handle = curl.get();
+  TransferOptions options;
+  options.timeoutSeconds = ReportTimeoutSeconds();
   if (curl_easy_setopt(handle, CURLOPT_URL, target.c_str()) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get()) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer) != CURLE_OK ||
-      curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
-      curl_easy_setopt(handle, CURLOPT_TIMEOUT, ReportTimeoutSeconds()) != CURLE_OK ||
-      ApplyTlsOptions(handle) != CURLE_OK) {
+      ApplyTransferOptions(handle, options) != CURLE_OK) {
     return false;
   }
   if (curl_easy_perform(handle) != CURLE_OK) return false;

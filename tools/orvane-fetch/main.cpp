@@ -165,6 +165,7 @@ void PrintReport(IDownloader& downloader) {
         m.url.c_str(), YesNo(m.pingOk), static_cast<int>(m.pingTime),
         static_cast<long long>(m.reportedSize), static_cast<long long>(m.expectedSize),
         YesNo(m.enabled), YesNo(m.notFull));
+    if (!m.rangeFault.empty()) std::printf("      ranges not used: %s\n", m.rangeFault.c_str());
   }
   std::vector<MirrorRecord> used;
   downloader.GetUsedUrls(used);

@@ -69,7 +69,7 @@ void MirrorFileHandler::Handle(const HttpRequest& request, ResponseWriter& respo
       faults.noLength ? "*" : std::to_string(faults.wrongLength.value_or(size_));
   ResponseWriter::Headers headers = {{"Content-Type", "application/octet-stream"},
                                      {"Accept-Ranges", faults.ignoreRange ? "none" : "bytes"}};
-  const RangeAnswer range =
+  RangeAnswer range =
       faults.ignoreRange ? RangeAnswer{} : EvaluateRange(request.Header("Range"), size_);
   if (range.kind == RangeAnswer::Kind::kUnsatisfiable) {
     if (!faults.noLength) headers.emplace_back("Content-Range", "bytes */" + total);
@@ -85,6 +85,13 @@ void MirrorFileHandler::Handle(const HttpRequest& request, ResponseWriter& respo
     status = 206;
     first = range.first;
     count = range.last - range.first + 1;
+    if (faults.shiftRange > 0) {
+      // The bytes sent, and the Content-Range naming them, are later than asked.
+      first = std::min(size_ - 1, range.first + faults.shiftRange);
+      count = std::min(count, size_ - first);
+      range.first = first;
+      range.last = first + count - 1;
+    }
     headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                               std::to_string(range.last) + "/" + total);
     if (!faults.noLength) headers.emplace_back("Content-Length", std::to_string(count));

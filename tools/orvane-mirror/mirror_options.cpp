@@ -56,6 +56,10 @@ Faults of the file (its HEAD and GET answers; other paths are not affected):
   --status CODE        answer with status CODE (400-599) and a short text body
   --ignore-range       ignore Range: answer 200 with the whole file
                        ("Accept-Ranges: none")
+  --shift-range N      answer a range request with the range N bytes later
+                       than asked (206, Content-Range naming the bytes sent;
+                       cut at the file's end), as a server with a broken
+                       range cache might
   --wrong-length N     announce the file as N bytes long: Content-Length of HEAD
                        and of a 200 answer, total of Content-Range; a 200 body
                        is cut at N bytes, a 206 body is the requested bytes
@@ -292,6 +296,10 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
          return true;
        }},
       {"--wrong-length", optionalNumber(faults.wrongLength)},
+      {"--shift-range",
+       [&](const std::string& v) {
+         return ParseNumber(v, faults.shiftRange) && faults.shiftRange > 0;
+       }},
       {"--stall-after", optionalNumber(faults.stallAfter)},
       {"--close-after", optionalNumber(faults.closeAfter)},
       {"--faulty-gets", optionalNumber(faults.faultyGets)},
@@ -373,6 +381,10 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
   }
   if (options.tlsCert.empty() != options.tlsKey.empty()) {
     error = "--tls-cert and --tls-key go together";
+    return false;
+  }
+  if (faults.ignoreRange && faults.shiftRange > 0) {
+    error = "--ignore-range and --shift-range exclude each other";
     return false;
   }
   if (faults.wrongLength && faults.noLength) {

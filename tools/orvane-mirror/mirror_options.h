@@ -19,6 +19,7 @@ struct ByteSpan {
 struct FileFaults {
   int status = 0;                       // answer with this error status instead (0 = off)
   bool ignoreRange = false;             // answer 200 with the whole file despite Range
+  uint64_t shiftRange = 0;              // answer 206 with the range this many bytes later
   std::optional<uint64_t> wrongLength;  // announce the file as this many bytes long
   bool noLength = false;                // send no Content-Length, "*" as Content-Range total
   std::optional<uint64_t> stallAfter;   // body bytes after which sending stops, connection held

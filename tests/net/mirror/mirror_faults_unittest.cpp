@@ -81,6 +81,10 @@ TEST_F(MirrorFaultTest, FaultsShapeTheAnswersAsAdvertised) {
   const FaultCase cases[] = {
       {"ignore-range", {"--ignore-range"}, file, Get("10-19"),
        ok, 200, FileBytes(0, n), len, "", "ok"},
+      {"shift-range", {"--shift-range", "100"}, file, Get("10-19"),
+       ok, 206, FileBytes(110, 10), 10, "bytes 110-119/300000", "ok"},
+      {"shift-range cut at the end", {"--shift-range", "100"}, file, Get("299890-299999"),
+       ok, 206, FileBytes(299990, 10), 10, "bytes 299990-299999/300000", "ok"},
       {"close-after past a send piece", {"--close-after", "100000"}, file, Get(),
        shortBody, 200, FileBytes(0, 100000), len, "", "cut"},
       {"close-after in a range", {"--close-after", "1000"}, file, Get("500-"),

@@ -113,6 +113,10 @@ TEST(DescriptorTest, FirstFailingStepGivesTheCode) {
   add("no size", DownloadError::ConfigLoadFileSizeError, [](Doc& d) { d.size = nullptr; });
   add("size over 32 bits", DownloadError::ConfigLoadFileSizeError,
       [](Doc& d) { d.size = "4294967296"; });
+  // A negative size would become a length of nearly 4 GiB.
+  add("size -1", DownloadError::ConfigLoadFileSizeError, [](Doc& d) { d.size = "-1"; });
+  add("size -2147483647", DownloadError::ConfigLoadFileSizeError,
+      [](Doc& d) { d.size = "-2147483647"; });
   add("no url size", DownloadError::ConfigLoadUrlSizeError, [](Doc& d) { d.urlSize = nullptr; });
   add("url size above its items", DownloadError::ConfigLoadUrlError,
       [](Doc& d) { d.urlSize = "3"; });

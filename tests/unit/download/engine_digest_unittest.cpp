@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "download/file_digest.h"
+#include "download/target_file.h"
 #include "system/md5.h"
 
 namespace {
@@ -69,6 +71,26 @@ TEST_F(EngineDigestTest, MissingFilesAndNullHandlesAreRefused) {
   EXPECT_FALSE(BlockMd5List(nullptr, 1000, digests));
   std::string text;
   EXPECT_FALSE(FileDigestText(nullptr, text));
+}
+
+// A span past 4 GiB of a sparse file is read where it lies, and the file's
+// position (past 4 GiB too) is kept.
+TEST_F(EngineDigestTest, ASpanPast32BitOffsetsIsReadWhereItLies) {
+  FILE* file = Write("");
+  ASSERT_NE(file, nullptr);
+  const int64_t at = 0x100000005ll;
+  if (!SeekFile64(file, at) || std::fwrite("xyz", 1, 3, file) != 3 || std::fflush(file) != 0) {
+    std::fclose(file);
+    GTEST_SKIP() << "no sparse file past 4 GiB here";
+  }
+  std::vector<char> buffer;
+  std::string text;
+  EXPECT_TRUE(RangeDigestText(file, static_cast<uint64_t>(at), 3, buffer, text));
+  EXPECT_EQ(text, Hex("xyz"));
+  EXPECT_TRUE(RangeDigestText(file, static_cast<uint64_t>(at) - 2, 2, buffer, text));
+  EXPECT_EQ(text, Hex(std::string(2, '\0')));
+  EXPECT_EQ(TellFile64(file), at + 3);
+  std::fclose(file);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// The download engine's range rules as one component over plain data: the
+// dispatcher's pass (failed, stalled and finished ranges, splits), the choice
+// of a mirror for a moved range (GetBestURL) and of the fallback with its
+// records, the repair of bad blocks, and the decision that ends verification.
+//
+// It holds a copy of the run's situation (range table, fallback record, the
+// clock value, the counters) and answers a list of actions; it starts no
+// thread, opens no socket and never sleeps. The engine applies the actions
+// in order to its own table under the download lock, which leaves its table
+// exactly as the planner's copy. Rules later in a pass see what earlier
+// actions of the same pass changed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/downloader.h"
+#include "download/error_codes.h"
+
+// The dispatcher's period, the stall limit and the split threshold.
+constexpr uint32_t kDispatchPeriodMs = 2000;
+constexpr uint32_t kStallLimitMs = 6000;
+constexpr int64_t kMinSplitRemaining = 512000;
+// Above this share of the file, stalled ranges are left alone.
+constexpr double kStallReplaceCutoff = 0.9;
+// Verification passes that may schedule repairs before the run fails: bad
+// blocks that stay bad (wrong digests in the descriptor, every mirror
+// corrupt) must not loop for ever.
+constexpr int32_t kMaxRepairPasses = 4;
+
+// What the planner decides from.
+struct PlanSituation {
+  RangeTable ranges;
+  uint64_t fileSize = 0;
+  uint64_t bytesWritten = 0;
+  int32_t initialRanges = 0;
+  // The fallback mirror record exists (its size was consistent) and its URL.
+  bool haveFallback = false;
+  std::string fallbackUrl;
+  // A repair range was scheduled in this run (turns error 16 into 19).
+  bool repairRequested = false;
+  int32_t repairPasses = 0;
+  // GetTickCount32 now.
+  uint32_t now = 0;
+};
+
+struct PlanAction {
+  enum class Kind {
+    // Range `id`: end = `end`, status = `status`.
+    kChangeRange,
+    // A new running range over start..end on `url`, entered under the next
+    // id: a continuation or split piece of range `id`, or a repair range
+    // (`repair`, id -1).
+    kStartRange,
+    // The fallback mirror was chosen: the using-fallback flag, and `record`
+    // when `hasRecord` (it was taken because no other mirror was left).
+    kUseFallback,
+    // No mirror to repair the block start..end from.
+    kRepairNoMirror,
+    // A verification pass that found bad blocks has spent one repair pass.
+    kRepairPass,
+    // No transfer runs any more: verify the file now.
+    kVerify,
+    kFinish,
+    kFail,
+  };
+  // Why a run fails.
+  enum class Failure {
+    kNone,
+    kDispatch,      // a failed range has no mirror left (16, or 19 after a repair)
+    kVerification,  // the file does not verify and nothing is left to try (21)
+    kDisk,          // the target's bytes could not be written (14)
+  };
+
+  Kind kind = Kind::kFinish;
+  int32_t id = -1;
+  int64_t start = 0;
+  int64_t end = 0;
+  int32_t status = E_Status_Runing;
+  std::string url;
+  bool repair = false;
+  bool hasRecord = false;
+  FallbackUseRecord record;
+  Failure failure = Failure::kNone;
+  DownloadError error = DownloadError::NoError;
+  int32_t curlError = 0;  // kDispatch: the failed range's transfer result
+  std::string failLink;   // kDispatch: the failed range's mirror
+};
+
+// What reading the target back found.
+struct VerificationResult {
+  enum class Kind {
+    kVerified,     // whole digest, or every block, matches
+    kBadBlocks,    // `goodBlocks` holds one entry per descriptor block
+    kWrongLength,  // missing, or not as many blocks as the descriptor lists
+    kUnreadable,   // the target cannot be read back
+    kFlushFailed,  // bytes counted as written never reached the file
+  };
+  Kind kind = Kind::kVerified;
+  std::vector<bool> goodBlocks;
+};
+
+class RangePlanner {
+ public:
+  explicit RangePlanner(PlanSituation situation);
+
+  // One dispatcher pass over the ranges that exist when it starts, in id
+  // order. Ends with kFail when a failed range has no mirror left, or with
+  // kVerify when afterwards no transfer runs and none was started.
+  std::vector<PlanAction> DispatchPass();
+
+  // After the target was read back. `repair`: bad blocks may be fetched
+  // again (a range ended; not for the dispatcher's last word). `last`: the
+  // run ends now either way, so an unverified file fails it.
+  std::vector<PlanAction> AfterVerification(const VerificationResult& result, bool repair,
+                                            bool last);
+
+  // The mirror of the fastest range (status running, stopped or finished,
+  // speed above 0, first of equal speeds) whose mirror is not `avoid` (any
+  // when null); empty when there is none. Adds kUseFallback when the choice
+  // is a fallback URL.
+  std::string BestUrl(const std::string* avoid, std::vector<PlanAction>& actions) const;
+
+  // The situation with every action answered so far applied.
+  const PlanSituation& Situation() const { return situation_; }
+
+  // A range whose transfer still runs, or that was started and not yet ended.
+  static bool IsActive(const RangeItem& range);
+  // The range a kStartRange action enters into `ranges` (under the next id),
+  // created at tick `now`.
+  static RangeItem NewRange(const RangeTable& ranges, const PlanAction& start, uint32_t now);
+
+ private:
+  // Appends the action and applies it to the copy.
+  void Add(std::vector<PlanAction>& actions, PlanAction action);
+  // The fallback as the mirror of a range on `from`, with its record; empty
+  // when there is none.
+  std::string TakeFallback(const std::string& from, FallbackUseKind kind,
+                           std::vector<PlanAction>& actions);
+  bool IsOnFallback(const RangeItem& range) const;
+  bool AnyActive() const;
+  void FailedRange(const RangeItem& range, std::vector<PlanAction>& actions, bool& gaveUp);
+  void RunningRange(const RangeItem& range, std::vector<PlanAction>& actions);
+  void FinishedRange(const RangeItem& finished, std::vector<PlanAction>& actions);
+  void RepairBlock(int64_t first, int64_t last, std::vector<PlanAction>& actions);
+  // The end of verification when the file did not verify.
+  void NotVerified(bool last, std::vector<PlanAction>& actions);
+
+  PlanSituation situation_;
+};
+
+const char* PlanActionKindName(PlanAction::Kind kind);

@@ -1,0 +1,466 @@
+// The range rules as tables of situations: a range table, the fallback, the
+// clock and the counters in; the actions the engine is to apply out.
+#include "download/range_planner.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/site_settings.h"
+
+namespace {
+
+// Mirrors by letter: A, B and C are ordinary mirrors, F is of the fallback
+// family.
+const std::map<std::string, std::string>& Urls() {
+  static const std::map<std::string, std::string> urls = {
+      {"A", "http://a.example/download/pkg.bin"},
+      {"B", "http://b.example/download/pkg.bin"},
+      {"C", "http://c.example/download/pkg.bin"},
+      {"F", std::string("http://") + site::kFallbackMatchCdn + "/download/pkg.bin"},
+  };
+  return urls;
+}
+
+std::string Url(const std::string& letter) { return letter.empty() ? "" : Urls().at(letter); }
+
+std::string Letter(const std::string& url) {
+  for (const auto& entry : Urls()) {
+    if (entry.second == url) return entry.first;
+  }
+  return url.empty() ? "-" : "?" + url;
+}
+
+// A transfer handle for ranges whose transfer still runs; never used as one.
+int g_liveTransfer = 0;
+
+struct R {
+  int32_t id;
+  int64_t start, pos, end;
+  const char* mirror;
+  int32_t status;
+  uint32_t speed = 0;
+  uint32_t lastData = 0;
+  bool live = false;  // its transfer still runs
+  int32_t result = 0;
+};
+
+// Ranges that ended (live false) or run (live true by default for status 0).
+R Live(int32_t id, int64_t start, int64_t pos, int64_t end, const char* mirror,
+       uint32_t speed = 1000, uint32_t lastData = 100000) {
+  return R{id, start, pos, end, mirror, E_Status_Runing, speed, lastData, true, 0};
+}
+R Ended(int32_t id, int64_t start, int64_t pos, int64_t end, const char* mirror, int32_t status,
+        uint32_t speed = 1000, int32_t result = 0) {
+  return R{id, start, pos, end, mirror, status, speed, 0, false, result};
+}
+
+struct Scene {
+  std::vector<R> ranges;
+  uint64_t fileSize = 4000000;
+  uint64_t written = 1000000;
+  int32_t initial = 4;
+  bool fallback = false;
+  bool repairRequested = false;
+  int32_t repairPasses = 0;
+  uint32_t now = 100000;
+};
+
+PlanSituation Situation(const Scene& setup) {
+  PlanSituation s;
+  for (const R& r : setup.ranges) {
+    RangeItem range;
+    range.id = r.id;
+    range.start = r.start;
+    range.pos = r.pos;
+    range.end = r.end;
+    range.url = Url(r.mirror);
+    range.status = r.status;
+    range.speed = r.speed;
+    range.lastDataTick = range.createTick = r.lastData;
+    range.transfer = r.live ? &g_liveTransfer : nullptr;
+    range.transferResult = r.result;
+    s.ranges[r.id] = range;
+  }
+  s.fileSize = setup.fileSize;
+  s.bytesWritten = setup.written;
+  s.initialRanges = setup.initial;
+  s.haveFallback = setup.fallback;
+  s.fallbackUrl = setup.fallback ? Url("F") : "";
+  s.repairRequested = setup.repairRequested;
+  s.repairPasses = setup.repairPasses;
+  s.now = setup.now;
+  return s;
+}
+
+// One action as a short text: "start 4 from 0 300-999 B", "change 0 end=999
+// status=4", "fallback a.example kind=2", "fail dispatch 16 curl=28 A", ...
+std::string Describe(const PlanAction& a, const PlanSituation& before) {
+  using K = PlanAction::Kind;
+  switch (a.kind) {
+    case K::kChangeRange:
+      return "change " + std::to_string(a.id) + " end=" + std::to_string(a.end) +
+             " status=" + std::to_string(a.status);
+    case K::kStartRange: {
+      const std::string what = a.repair ? "repair" : "from " + std::to_string(a.id);
+      return "start " + what + " " + std::to_string(a.start) + "-" + std::to_string(a.end) + " " +
+             Letter(a.url);
+    }
+    case K::kUseFallback:
+      return a.hasRecord ? "fallback " + (a.record.host.empty() ? "-" : a.record.host) +
+                               " kind=" + std::to_string(a.record.kind)
+                         : "fallback flag";
+    case K::kRepairNoMirror:
+      return "repair-no-mirror " + std::to_string(a.start) + "-" + std::to_string(a.end);
+    case K::kFail: {
+      const char* why = a.failure == PlanAction::Failure::kDispatch       ? "dispatch"
+                        : a.failure == PlanAction::Failure::kVerification ? "verification"
+                                                                          : "disk";
+      std::string text =
+          std::string("fail ") + why + " " + std::to_string(static_cast<int>(a.error));
+      if (a.failure == PlanAction::Failure::kDispatch)
+        text += " curl=" + std::to_string(a.curlError) + " " + Letter(a.failLink) +
+                " id=" + std::to_string(a.id);
+      return text;
+    }
+    default:
+      (void)before;
+      return PlanActionKindName(a.kind);
+  }
+}
+
+std::vector<std::string> Describe(const std::vector<PlanAction>& actions,
+                                  const PlanSituation& before) {
+  std::vector<std::string> texts;
+  for (const PlanAction& a : actions) texts.push_back(Describe(a, before));
+  return texts;
+}
+
+struct DispatchRow {
+  const char* name;
+  Scene setup;
+  std::vector<std::string> expected;
+};
+
+constexpr int32_t kRun = E_Status_Runing;
+constexpr int32_t kStop = E_Status_StopByDispatch;
+constexpr int32_t kFail = E_Status_Fail;
+constexpr int32_t kDone = E_Status_Succeed;
+constexpr int32_t kGone = E_Status_Replaced;
+
+TEST(RangePlannerTest, DispatchPassTable) {
+  const std::string fallbackHost = site::kFallbackMatchCdn;
+  // clang-format off
+  const DispatchRow rows[] = {
+      // --- failed ranges
+      {"a failed range goes on from its position on the fastest other mirror",
+       {{Ended(0, 0, 300, 999, "A", kFail, 0, 56), Live(1, 1000, 1500, 1999, "B", 500),
+         Live(2, 2000, 2100, 2999, "C", 900)}},
+       {"change 0 end=999 status=4", "start from 0 300-999 C"}},
+      {"of equal speeds the first in id order wins; speed 0 never does",
+       {{Ended(0, 0, 300, 999, "A", kFail), Live(1, 1000, 1000, 1999, "C", 0),
+         Live(2, 2000, 2100, 2999, "B", 700), Live(3, 3000, 3100, 3999, "C", 700)}},
+       {"change 0 end=999 status=4", "start from 0 300-999 B"}},
+      {"failed and replaced ranges lend no mirror; stopped and finished ones do",
+       {{Ended(0, 0, 300, 999, "A", kFail), Ended(1, 1000, 1200, 1999, "B", kFail, 5000, 56),
+         Ended(2, 2000, 2200, 2999, "B", kGone, 5000), Ended(3, 3000, 4000, 3999, "C", kStop, 10),
+         Live(4, 1200, 1300, 1999, "A", 9000)}, 4000000, 1000000, 4, false},
+       {"change 0 end=999 status=4", "start from 0 300-999 C",
+        "change 1 end=1999 status=4", "start from 1 1200-1999 A"}},
+      {"no other mirror: the fallback, with a record of the failed range's host",
+       {{Ended(0, 0, 300, 999, "A", kFail), Live(1, 1000, 1500, 1999, "A", 500)},
+        4000000, 1000000, 2, true},
+       {"fallback a.example kind=2", "change 0 end=999 status=4", "start from 0 300-999 F"}},
+      {"no other mirror and no fallback: the run fails (16) with the range's transfer result",
+       {{Ended(0, 0, 300, 999, "A", kFail, 0, 28), Ended(1, 1000, 1200, 1999, "A", kFail, 0, 7)},
+        4000000, 1000000, 2},
+       {"fail dispatch 16 curl=28 A id=0"}},
+      {"after a repair was scheduled the same failure is 19",
+       {{Ended(0, 0, 300, 999, "A", kFail, 0, 28)}, 4000000, 1000000, 2, false, true},
+       {"fail dispatch 19 curl=28 A id=0"}},
+      {"a failed range on the fallback itself with no other mirror fails the run",
+       {{Ended(0, 0, 300, 999, "F", kFail, 0, 18), Live(1, 1000, 1500, 1999, "F", 500)},
+        4000000, 1000000, 2, true},
+       {"fail dispatch 16 curl=18 F id=0"}},
+      {"a failed range that holds all its bytes is complete; with nothing running, verify",
+       {{Ended(0, 0, 1000, 999, "A", kFail, 800, 23), Ended(1, 1000, 2000, 1999, "A", kDone)},
+        2000, 2000, 2},
+       {"change 0 end=999 status=1", "verify"}},
+      // --- running ranges: stalls
+      {"a range without data for 6 s moves on from its position; its end becomes its position",
+       {{Live(0, 0, 400, 999, "A", 100, 94000), Live(1, 1000, 1500, 1999, "B", 800)}},
+       {"change 0 end=400 status=1", "start from 0 400-999 B"}},
+      {"5999 ms is not a stall yet",
+       {{Live(0, 0, 400, 999, "A", 100, 94001), Live(1, 1000, 1500, 1999, "B", 800)}},
+       {}},
+      {"the tick count's wrap does not hide a stall",
+       {{Live(0, 0, 400, 999, "A", 100, 0xFFFFF000u), Live(1, 1000, 1500, 1999, "B", 800, 0x800)},
+        4000000, 1000000, 4, false, false, 0, 0x1000},
+       {"change 0 end=400 status=1", "start from 0 400-999 B"}},
+      {"above 90 % of the file no stalled range is moved",
+       {{Live(0, 0, 400, 999, "A", 100, 0), Live(1, 1000, 1500, 1999, "B", 800)},
+        1000000, 910000},
+       {}},
+      {"exactly 90 % still moves it",
+       {{Live(0, 0, 400, 999, "A", 100, 0), Live(1, 1000, 1500, 1999, "B", 800)},
+        1000000, 900000},
+       {"change 0 end=400 status=1", "start from 0 400-999 B"}},
+      {"a stalled range on the fallback mirror is left alone",
+       {{Live(0, 0, 400, 999, "F", 100, 0), Live(1, 1000, 1500, 1999, "B", 800)},
+        4000000, 1000000, 4, true},
+       {}},
+      {"a stalled range with no other mirror takes the fallback (record kind 1)",
+       {{Live(0, 0, 400, 999, "A", 100, 0), Live(1, 1000, 1500, 1999, "A", 800)},
+        4000000, 1000000, 4, true},
+       {"fallback a.example kind=1", "change 0 end=400 status=1", "start from 0 400-999 F"}},
+      {"a stalled range with nowhere to go keeps waiting on its mirror",
+       {{Live(0, 0, 400, 999, "A", 100, 0), Live(1, 1000, 1500, 1999, "A", 800)}},
+       {}},
+      {"a stalled range that is already full is only marked complete",
+       {{Live(0, 0, 1000, 999, "A", 100, 0), Live(1, 1000, 1500, 1999, "B", 800)}},
+       {"change 0 end=999 status=1"}},
+      // --- finished ranges: splits
+      {"a finished range splits the running range with most left (even rest: one byte shared)",
+       {{Ended(0, 0, 1000000, 999999, "A", kDone, 900), Live(1, 1000000, 1000000, 2000000, "B", 500),
+         Live(2, 2000001, 2500000, 2999999, "C", 700)}, 3000000, 1500000, 4},
+       {"start from 1 1500000-2000000 A", "change 1 end=1500000 status=0"}},
+      {"odd rest: two bytes shared",
+       {{Ended(0, 0, 1000000, 999999, "A", kDone, 900), Live(1, 1000000, 1000000, 2000001, "B", 500)},
+        3000000, 1500000, 4},
+       {"start from 1 1500000-2000001 A", "change 1 end=1500001 status=0"}},
+      {"less than 512000 bytes left: no split",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Live(1, 1000, 1000, 512999, "B", 500)},
+        3000000, 1500000, 4},
+       {}},
+      {"512000 bytes left: split",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Live(1, 1000, 1000, 513000, "B", 500)},
+        3000000, 1500000, 4},
+       {"start from 1 257000-513000 A", "change 1 end=257000 status=0"}},
+      {"as many running as at the start: no split",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Live(1, 1000, 1000, 2000000, "B", 500)},
+        3000000, 1500000, 1},
+       {}},
+      {"the victim's mirror only: the fallback (record of the finished range's host, kind 3)",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 0), Live(1, 1000, 1000, 2000000, "B", 500)},
+        3000000, 1500000, 4, true},
+       {"fallback a.example kind=3", "start from 1 1000500-2000000 F",
+        "change 1 end=1000500 status=0"}},
+      {"the victim's mirror only and no fallback: the finished range's own mirror",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 0), Live(1, 1000, 1000, 2000000, "B", 500)},
+        3000000, 1500000, 4},
+       {"start from 1 1000500-2000000 A", "change 1 end=1000500 status=0"}},
+      {"a pass sees its own splits: the shortened victim ties with the new piece, the first wins",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "C", kDone, 100),
+         Live(2, 2000, 2000, 4001999, "B", 500)}, 5000000, 1500000, 4},
+       {"start from 2 2001999-4001999 A", "change 2 end=2002000 status=0",
+        "start from 2 1002000-2002000 A", "change 2 end=1002000 status=0"}},
+      {"a fallback chosen as the fastest other mirror sets the flag only",
+       {{Ended(0, 0, 300, 999, "A", kFail), Live(1, 1000, 1500, 1999, "F", 800)},
+        4000000, 1000000, 2, true},
+       {"fallback flag", "change 0 end=999 status=4", "start from 0 300-999 F"}},
+      {"stopped, replaced and finished ranges alone: verify",
+       {{Ended(0, 0, 400, 400, "A", kStop), Ended(1, 400, 1000, 999, "B", kDone),
+         Ended(2, 0, 300, 999, "A", kGone)}, 1000, 1000, 2},
+       {"verify"}},
+      {"a stopped range whose transfer has not yet ended holds the verification back",
+       {{R{0, 0, 400, 400, "A", kStop, 0, 0, true, 0}, Ended(1, 400, 1000, 999, "B", kDone)},
+        1000, 1000, 2},
+       {}},
+  };
+  // clang-format on
+  for (const DispatchRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PlanSituation situation = Situation(row.setup);
+    RangePlanner planner(situation);
+    EXPECT_EQ(Describe(planner.DispatchPass(), situation), row.expected);
+  }
+}
+
+// The planner's table after its actions is the table the engine gets by
+// applying them: new ranges under the next ids, copied from their origin.
+TEST(RangePlannerTest, ActionsLeaveTheTableTheEngineWillHave) {
+  Scene setup;
+  setup.ranges = {Ended(0, 0, 300, 999, "A", kFail, 0, 56), Live(1, 1000, 1500, 1999, "B", 800)};
+  RangePlanner planner(Situation(setup));
+  const std::vector<PlanAction> actions = planner.DispatchPass();
+  const RangeTable& after = planner.Situation().ranges;
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after.at(0).status, E_Status_Replaced);
+  const RangeItem& added = after.at(2);
+  EXPECT_EQ(added.id, 2);
+  EXPECT_EQ(added.start, 300);
+  EXPECT_EQ(added.pos, 300);
+  EXPECT_EQ(added.end, 999);
+  EXPECT_EQ(added.url, Url("B"));
+  EXPECT_EQ(added.status, E_Status_Runing);
+  EXPECT_EQ(added.speed, 0u);
+  EXPECT_EQ(added.transferResult, 0);
+  EXPECT_EQ(added.lastDataTick, setup.now);
+  EXPECT_EQ(added.createTick, setup.now);
+  EXPECT_TRUE(RangePlanner::IsActive(added));
+
+  // Applying the actions to a copy of the original table the way the engine
+  // does gives the same ranges.
+  RangeTable applied = Situation(setup).ranges;
+  for (const PlanAction& a : actions) {
+    if (a.kind == PlanAction::Kind::kChangeRange) {
+      applied[a.id].end = a.end;
+      applied[a.id].status = a.status;
+    } else if (a.kind == PlanAction::Kind::kStartRange) {
+      const RangeItem range = RangePlanner::NewRange(applied, a, setup.now);
+      applied[range.id] = range;
+    }
+  }
+  ASSERT_EQ(applied.size(), after.size());
+  for (const auto& entry : after) {
+    const RangeItem& mine = applied.at(entry.first);
+    EXPECT_EQ(mine.start, entry.second.start) << entry.first;
+    EXPECT_EQ(mine.pos, entry.second.pos) << entry.first;
+    EXPECT_EQ(mine.end, entry.second.end) << entry.first;
+    EXPECT_EQ(mine.url, entry.second.url) << entry.first;
+    EXPECT_EQ(mine.status, entry.second.status) << entry.first;
+  }
+}
+
+struct VerifyRow {
+  const char* name;
+  Scene setup;
+  VerificationResult::Kind kind;
+  std::vector<bool> good;
+  bool repair;
+  bool last;
+  std::vector<std::string> expected;
+};
+
+TEST(RangePlannerTest, VerificationEndTable) {
+  using V = VerificationResult::Kind;
+  constexpr int64_t kMiB = 1048576;
+  const int64_t size = 3 * kMiB + 1000;
+  // Four blocks; ranges 0 (A) and 1 (B) cover the file, both ended.
+  const std::vector<R> done = {Ended(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", kDone, 900),
+                               Ended(1, 2 * kMiB, size, size - 1, "B", kDone, 500)};
+  const std::vector<R> oneMirror = {Ended(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", kDone, 900),
+                                    Ended(1, 2 * kMiB, size, size - 1, "A", kDone, 500)};
+  auto with = [](std::vector<R> ranges, R more) {
+    ranges.push_back(more);
+    return ranges;
+  };
+  const uint64_t usize = static_cast<uint64_t>(size);
+  const std::string b1 = std::to_string(kMiB) + "-" + std::to_string(2 * kMiB - 1);
+  const std::string b3 = std::to_string(3 * kMiB) + "-" + std::to_string(size - 1);
+  // clang-format off
+  const VerifyRow rows[] = {
+      {"verified: finish", {done, usize, usize, 2}, V::kVerified, {}, true, false, {"finish"}},
+      {"verified as the last word: finish", {done, usize, usize, 2}, V::kVerified, {}, false, true,
+       {"finish"}},
+      {"a bad block is fetched again from the fastest mirror other than its range's",
+       {done, usize, usize, 2}, V::kBadBlocks, {true, false, true, true}, true, false,
+       {"start repair " + b1 + " B", "repair-pass"}},
+      {"a bad last block ends at the file's last byte",
+       {done, usize, usize, 2}, V::kBadBlocks, {true, true, true, false}, true, false,
+       {"start repair " + b3 + " A", "repair-pass"}},
+      {"every bad block gets its range in one pass",
+       {done, usize, usize, 2}, V::kBadBlocks, {false, true, true, false}, true, false,
+       {"start repair 0-" + std::to_string(kMiB - 1) + " B", "start repair " + b3 + " A",
+        "repair-pass"}},
+      {"no other mirror: the fallback, recorded with the covering range's host (kind 0)",
+       {oneMirror, usize, usize, 2, true}, V::kBadBlocks, {true, false, true, true}, true, false,
+       {"fallback a.example kind=0", "start repair " + b1 + " F", "repair-pass"}},
+      {"no mirror at all, nothing runs: the run fails (21)",
+       {oneMirror, usize, usize, 2}, V::kBadBlocks, {true, false, true, true}, true, false,
+       {"repair-no-mirror " + b1, "repair-pass", "fail verification 21"}},
+      {"the same while a failed range that holds all its bytes waits: it fails too",
+       {with(oneMirror, Ended(2, 0, 2 * kMiB, 2 * kMiB - 1, "A", kFail, 0, 23)), usize, usize, 2},
+       V::kBadBlocks, {true, false, true, true}, true, false,
+       {"repair-no-mirror " + b1, "repair-pass", "fail verification 21"}},
+      {"a failed range with bytes missing is left to the dispatcher",
+       {with(oneMirror, Ended(2, 0, 5000, 2 * kMiB - 1, "A", kFail, 0, 56)), usize, usize, 2},
+       V::kBadBlocks, {true, false, true, true}, true, false,
+       {"repair-no-mirror " + b1, "repair-pass"}},
+      {"a span no range covers: any mirror, and a fallback record without host",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 0)}, usize, usize, 2, true}, V::kBadBlocks,
+       {true, false, true, true}, true, false,
+       {"fallback - kind=0", "start repair " + b1 + " F", "repair-pass"}},
+      {"repair passes spent: no more repairs, the run fails",
+       {done, usize, usize, 2, false, true, kMaxRepairPasses}, V::kBadBlocks,
+       {true, false, true, true}, true, false, {"fail verification 21"}},
+      {"the dispatcher's last word schedules no repair",
+       {done, usize, usize, 2}, V::kBadBlocks, {true, false, true, true}, false, true,
+       {"fail verification 21"}},
+      {"wrong length (or no file), nothing runs: fail",
+       {done, usize, usize, 2}, V::kWrongLength, {}, true, false, {"fail verification 21"}},
+      {"wrong length while a transfer runs: wait for it",
+       {with(done, Live(2, 0, 10, 999, "B")), usize, usize, 2}, V::kWrongLength, {}, true, false,
+       {}},
+      {"an unreadable file is no success",
+       {done, usize, usize, 2}, V::kUnreadable, {}, true, false, {"fail verification 21"}},
+      {"bytes lost on their way to the disk fail the run as the disk's fault",
+       {done, usize, usize, 2}, V::kFlushFailed, {}, true, false, {"fail disk 14"}},
+      {"lost bytes fail also the last word",
+       {done, usize, usize, 2}, V::kFlushFailed, {}, false, true, {"fail disk 14"}},
+  };
+  // clang-format on
+  for (const VerifyRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PlanSituation situation = Situation(row.setup);
+    RangePlanner planner(situation);
+    VerificationResult result;
+    result.kind = row.kind;
+    result.goodBlocks = row.good;
+    EXPECT_EQ(Describe(planner.AfterVerification(result, row.repair, row.last), situation),
+              row.expected);
+  }
+}
+
+// A repair wave turns a later dispatch failure into 19 within the same plan.
+TEST(RangePlannerTest, ARepairMarksTheRunForTheDispatcher) {
+  Scene setup;
+  setup.fileSize = 2000;
+  setup.ranges = {Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone)};
+  RangePlanner planner(Situation(setup));
+  VerificationResult result;
+  result.kind = VerificationResult::Kind::kBadBlocks;
+  result.goodBlocks = {false};
+  planner.AfterVerification(result, true, false);
+  EXPECT_TRUE(planner.Situation().repairRequested);
+  EXPECT_EQ(planner.Situation().repairPasses, 1);
+}
+
+struct BestRow {
+  const char* name;
+  std::vector<R> ranges;
+  const char* avoid;     // null: none
+  const char* expected;  // "" none
+};
+
+TEST(RangePlannerTest, BestUrlTable) {
+  // clang-format off
+  const BestRow rows[] = {
+      {"fastest of running, stopped and finished", {Live(0, 0, 1, 9, "A", 10),
+        Ended(1, 0, 1, 9, "B", kStop, 30), Ended(2, 0, 1, 9, "C", kDone, 20)}, nullptr, "B"},
+      {"failed and replaced ranges are not asked", {Ended(0, 0, 1, 9, "A", kFail, 90),
+        Ended(1, 0, 1, 9, "B", kGone, 80), Live(2, 0, 1, 9, "C", 5)}, nullptr, "C"},
+      {"the avoided mirror is passed over", {Live(0, 0, 1, 9, "A", 90), Live(1, 0, 1, 9, "B", 5)},
+       "A", "B"},
+      {"every range at speed 0: none", {Live(0, 0, 1, 9, "A", 0), Live(1, 0, 1, 9, "B", 0)},
+       nullptr, ""},
+      {"only the avoided mirror moves: none", {Live(0, 0, 1, 9, "A", 50), Live(1, 0, 1, 9, "B", 0)},
+       "A", ""},
+      {"equal speeds: the first", {Live(0, 0, 1, 9, "C", 7), Live(1, 0, 1, 9, "B", 7)}, nullptr, "C"},
+  };
+  // clang-format on
+  for (const BestRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene setup;
+    setup.ranges = row.ranges;
+    RangePlanner planner(Situation(setup));
+    std::vector<PlanAction> actions;
+    const std::string avoid = row.avoid != nullptr ? Url(row.avoid) : "";
+    EXPECT_EQ(planner.BestUrl(row.avoid != nullptr ? &avoid : nullptr, actions), Url(row.expected));
+    EXPECT_TRUE(actions.empty());
+  }
+}
+
+}  // namespace
