@@ -8,6 +8,25 @@ namespace {
 
 bool IsFull(const RangeItem& range) { return range.pos >= range.end + 1; }
 
+PlanAction ChangeRange(int32_t id, int64_t end, int status) {
+  PlanAction change;
+  change.kind = PlanAction::Kind::kChangeRange;
+  change.id = id;
+  change.end = end;
+  change.status = status;
+  return change;
+}
+
+PlanAction StartRange(int32_t id, int64_t start, int64_t end, const std::string& url) {
+  PlanAction next;
+  next.kind = PlanAction::Kind::kStartRange;
+  next.id = id;
+  next.start = start;
+  next.end = end;
+  next.url = url;
+  return next;
+}
+
 }  // namespace
 
 RangePlanner::RangePlanner(PlanSituation situation) : situation_(std::move(situation)) {}
@@ -146,12 +165,7 @@ std::vector<PlanAction> RangePlanner::DispatchPass() {
 void RangePlanner::FailedRange(const RangeItem& range, std::vector<PlanAction>& actions,
                                bool& gaveUp) {
   if (IsFull(range)) {
-    PlanAction complete;
-    complete.kind = PlanAction::Kind::kChangeRange;
-    complete.id = range.id;
-    complete.end = range.end;
-    complete.status = E_Status_StopByDispatch;
-    Add(actions, complete);
+    Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
     return;
   }
   std::string url = BestUrl(&range.url, actions);
@@ -170,19 +184,8 @@ void RangePlanner::FailedRange(const RangeItem& range, std::vector<PlanAction>& 
     gaveUp = true;
     return;
   }
-  PlanAction replaced;
-  replaced.kind = PlanAction::Kind::kChangeRange;
-  replaced.id = range.id;
-  replaced.end = range.end;
-  replaced.status = E_Status_Replaced;
-  Add(actions, replaced);
-  PlanAction next;
-  next.kind = PlanAction::Kind::kStartRange;
-  next.id = range.id;
-  next.start = range.pos;
-  next.end = range.end;
-  next.url = url;
-  Add(actions, next);
+  Add(actions, ChangeRange(range.id, range.end, E_Status_Replaced));
+  Add(actions, StartRange(range.id, range.pos, range.end, url));
 }
 
 void RangePlanner::RunningRange(const RangeItem& range, std::vector<PlanAction>& actions) {
@@ -195,31 +198,15 @@ void RangePlanner::RunningRange(const RangeItem& range, std::vector<PlanAction>&
   if (situation_.now - range.lastDataTick < kStallLimitMs) return;
   // Full already, only its answer has not ended: nothing to move.
   if (range.pos > range.end) {
-    PlanAction complete;
-    complete.kind = PlanAction::Kind::kChangeRange;
-    complete.id = range.id;
-    complete.end = range.end;
-    complete.status = E_Status_StopByDispatch;
-    Add(actions, complete);
+    Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
     return;
   }
   std::string url = BestUrl(&range.url, actions);
   if (url.empty()) url = TakeFallback(range.url, kFallbackForStall, actions);
   // Nowhere to go: the range keeps waiting on its own mirror.
   if (url.empty()) return;
-  PlanAction stopped;
-  stopped.kind = PlanAction::Kind::kChangeRange;
-  stopped.id = range.id;
-  stopped.end = range.pos;
-  stopped.status = E_Status_StopByDispatch;
-  Add(actions, stopped);
-  PlanAction next;
-  next.kind = PlanAction::Kind::kStartRange;
-  next.id = range.id;
-  next.start = range.pos;
-  next.end = range.end;
-  next.url = url;
-  Add(actions, next);
+  Add(actions, ChangeRange(range.id, range.pos, E_Status_StopByDispatch));
+  Add(actions, StartRange(range.id, range.pos, range.end, url));
 }
 
 void RangePlanner::FinishedRange(const RangeItem& finished, std::vector<PlanAction>& actions) {
@@ -239,19 +226,8 @@ void RangePlanner::FinishedRange(const RangeItem& finished, std::vector<PlanActi
   if (url.empty()) url = TakeFallback(finished.url, kFallbackForSplit, actions);
   if (url.empty()) url = finished.url;
   const int64_t half = remaining / 2;
-  PlanAction piece;
-  piece.kind = PlanAction::Kind::kStartRange;
-  piece.id = target.id;
-  piece.start = target.pos + half;
-  piece.end = target.end;
-  piece.url = url;
-  Add(actions, piece);
-  PlanAction shortened;
-  shortened.kind = PlanAction::Kind::kChangeRange;
-  shortened.id = target.id;
-  shortened.end = target.end - half;
-  shortened.status = target.status;
-  Add(actions, shortened);
+  Add(actions, StartRange(target.id, target.pos + half, target.end, url));
+  Add(actions, ChangeRange(target.id, target.end - half, target.status));
 }
 
 // ---------------------------------------------------------------------------
