@@ -91,6 +91,7 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, ReportTimeoutSeconds()) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_TIMEOUT, ReportTimeoutSeconds()) != CURLE_OK ||
       ApplyTlsOptions(handle) != CURLE_OK) {
     return false;
