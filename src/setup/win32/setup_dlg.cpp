@@ -300,6 +300,7 @@ INT_PTR SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (controller_->PageState() == kPageWorking) Invalidate();
       } else {
         controller_->OnTimer(static_cast<int>(wParam));
+        Invalidate();  // the countdown line changed
       }
       return 0;
     case WM_MOUSEMOVE:
