@@ -76,6 +76,31 @@ if ! wine_wait 200; then
 fi
 check "the end report was attempted and the log ends with Exit app." log_has "Exit app."
 check "the closing worker listed the program folder" wait_for_log "file list:" 1
+
+# German and Japanese through the test-language switch: the welcome page and
+# the custom options, then Escape ends the setup.
+language_run() { # name language-id
+  printf '[root]\r\nsetup_test_language=%s\r\n' "$2" >"$docs/KesDebugConfig.ini"
+  wine_start "$exe"
+  local win
+  if ! win=$(wine_window_id "$title" 300); then
+    echo "FAILED: the $1 setup window did not appear"; failures=$((failures + 1)); return 1
+  fi
+  sleep 4
+  wine_screenshot "$screens/page0-welcome-$1.png"
+  wine_click "$win" 540 372
+  sleep 3
+  wine_screenshot "$screens/page0-custom-$1.png"
+  wine_key "$win" Escape
+  if ! wine_wait 120; then
+    echo "FAILED: the $1 setup did not end after Escape"; failures=$((failures + 1)); return 1
+  fi
+  echo "ok: $1 pages shown and ended by Escape"
+}
+language_run german 1031
+language_run japanese 1041
+rm -f "$docs/KesDebugConfig.ini"
+
 tr -d '\r' <"$log" | grep -E "OnBtnInstall|Download|FreeSpace|Install Path|file list|OnBtnClose|Exit" | sed 's/^/  | /'
 echo "screenshots in $screens"
 [ "$failures" -eq 0 ]

@@ -190,7 +190,8 @@ void SetupDlg::CreateControls() {
   };
   customCheck_ = check(SkinRect{kW - 148, kH - 46, kW - 13, kH - 20}, kCmdCustom, 1, custom_);
   customCheck_->SetImageRect(115, 9, 14, 8);
-  customCheck_->SetTextPartRect(0, 0, 110, 26);
+  // Right-aligned up to the chevron; longer words grow to the left.
+  customCheck_->SetTextPartRect(-100, 0, 210, 26);
   customCheck_->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kRight);
   acceptCheck_ = check(SkinRect{44, kH + 8, 44 + m0, kH + 28}, kCmdAccept, 2, box_);
   desktopCheck_ = check(SkinRect{44, kH + 79, kW / 2 + 100, kH + 99}, kCmdDesktop, 4, box_);
