@@ -72,9 +72,7 @@ std::unique_ptr<ISetupServices::IInstallRun> SystemSetupServices::CreateInstallR
   return std::make_unique<PackageInstallRun>(window, choices);
 }
 
-bool SystemSetupServices::SendStartReport(StatsRecord& record) {
-  return record.SendStartReport();
-}
+bool SystemSetupServices::SendStartReport(StatsRecord& record) { return record.SendStartReport(); }
 
 bool SystemSetupServices::SendEndReport(StatsRecord& record, const FinishOptions& options) {
   return record.SendEndReport(options);
