@@ -89,7 +89,9 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
   std::string answer;
   CURL* handle = curl.get();
   TransferOptions options;
+  // Each attempt is bounded, so a hanging service cannot hold the setup.
   options.timeoutSeconds = ReportTimeoutSeconds();
+  options.connectTimeoutSeconds = ReportTimeoutSeconds();
   if (curl_easy_setopt(handle, CURLOPT_URL, target.c_str()) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get()) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer) != CURLE_OK ||

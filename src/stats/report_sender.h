@@ -10,10 +10,13 @@
 // make the setup hold an answer without bound.
 constexpr size_t kReportMaxAnswer = 8 * 1024 * 1024;
 
-// CURLOPT_TIMEOUT of a report, in seconds.
-constexpr long kReportTimeoutSeconds = 20000;
+// Bound of one report attempt, in seconds: both the connection
+// (CURLOPT_CONNECTTIMEOUT) and the whole transfer (CURLOPT_TIMEOUT). A
+// hanging statistics service thus costs at most this per attempt, and a
+// hidden setup process waiting for its end report cannot linger for hours.
+constexpr long kReportTimeoutSeconds = 30;
 
-// The time-out in force.
+// The time-out in force (connection and whole transfer).
 long ReportTimeoutSeconds();
 // Tests only: use `seconds` instead; 0 goes back to kReportTimeoutSeconds.
 void SetReportTimeoutForTesting(long seconds);

@@ -1,26 +1,100 @@
-// The setup window. Until its pages and the installation flow arrive it is
-// the empty skinned dialog of its design size: it opens centred, reads the run
-// options and ends when the user cancels it (Escape or IDCANCEL).
+// The setup window on Windows. What happens on a command, a timer tick or a
+// close is decided by SetupController; this class owns the skinned controls,
+// the native folder box, the pictures and fonts, paints the pages and
+// carries out the controller's requests (ISetupWindow).
 #pragma once
+#include <windows.h>
+
+#include <array>
 #include <memory>
+#include <mutex>
 
 #include "app/run_options.h"
+#include "setup/download_page.h"
+#include "setup/setup_controller.h"
+#include "setup/setup_services.h"
+#include "ui/button_ctrls.h"
+#include "ui/control_input.h"
+#include "ui/static_ctrl.h"
 #include "ui/win32/common_dlg.h"
+#include "ui/win32/skin_drawing.h"
 
-class SetupDlg : public CommonDlg {
+class SetupDlg : public CommonDlg, public ISetupWindow {
  public:
-  static constexpr int kDesignWidth = 622;
-  static constexpr int kDesignHeight = 405;
+  static constexpr int kDesignWidth = kSetupDesignWidth;
+  static constexpr int kDesignHeight = kSetupDesignHeight;
 
   SetupDlg();
+  ~SetupDlg() override;
 
   INT_PTR OnInitDialog(HWND window) override;
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
 
   const RunOptions& Options() const { return runOptions_; }
 
+  // ISetupWindow.
+  void ShowControl(SetupControl control, bool show) override;
+  void EnableControl(SetupControl control, bool enable) override;
+  void SetControlText(SetupControl control, const std::wstring& text) override;
+  void SetChecked(SetupControl control, bool checked) override;
+  bool IsChecked(SetupControl control) override;
+  void StyleFinishedPage() override;
+  std::wstring GetFolderText() override;
+  void SetFolderText(const std::wstring& folder) override;
+  void SetTimer(int id, unsigned periodMs) override;
+  void KillTimer(int id) override;
+  void SetDesignHeight(int height) override;
+  void Minimize() override;
+  bool AskQuestion(const std::wstring& title, const std::wstring& text, const std::wstring& yes,
+                   const std::wstring& no) override;
+  void ShowMessage(const std::wstring& title, const std::wstring& text,
+                   const std::wstring& button) override;
+  void ShowPlainMessage(const std::wstring& text, const std::wstring& caption) override;
+  void PostClose() override;
+  void Hide() override;
+  void EndDialog() override;
+  void Invalidate() override;
+
  private:
+  void LoadPictures();
+  void CreateControls();
+  void OnBtnBrowse();
+  INT_PTR RouteMouse(UINT message, LPARAM lParam);
+  void PaintPage(GdiCanvas& canvas);
+  void DrawControls(ISkinCanvas& canvas);
+  void DrawDownloadPage(GdiCanvas& canvas);
+  void DrawInstallPage(GdiCanvas& canvas);
+  void DrawFailurePage(GdiCanvas& canvas);
+  void DrawCircularProgress(HDC dc, int percent);
+  void DrawPixels(HDC dc, const std::vector<uint32_t>& pixels, int x, int y, int width, int height);
+  CommonCtrl* Control(SetupControl control) const;
+
   RunOptions runOptions_;
+  SystemSetupServices services_;
+  std::unique_ptr<SetupController> controller_;
+
+  // Controls, by SetupControl (the folder box is native: pathEdit_).
+  std::unique_ptr<ButtonColorCtrlEx> installButton_;
+  std::unique_ptr<ButtonCtrlEx> closeButton_, minimizeButton_, browseButton_;
+  std::unique_ptr<StaticCtrl> countdownText_, logo_, titleImage_, titleImageAlt_, versionLabel_;
+  std::unique_ptr<CheckButtonCtrlEx> customCheck_, acceptCheck_, desktopCheck_, runAfterCheck_,
+      joinCheck_;
+  std::unique_ptr<HyLinkCtrlEx> licenseLink_, privacyLink_;
+  HWND pathEdit_ = nullptr;
+  ControlInput input_;
+  // Controls change on the installation worker too (SetPage) while the
+  // window thread paints.
+  mutable std::recursive_mutex controlsLock_;
+
+  BMData logo190_, filled183_, failed182_, finished185_, welcome191_, product132_, done133_;
+  BMData title_[2], close_[3], closeDone_[3], minimize_[3], minimizeDone_[3], box_[4], custom_[4],
+      browse_[3];
+  gdi::Font titleFont_, bodyFont_, buttonFont_, smallFont_, labelFont_;
+  SpeedSampler speed_;
+  std::vector<uint32_t> wipe_;
+  bool sized_ = false;
 };
 
 // The process-wide setup window object, alive while its dialog runs.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/debug_switches.h"
+#include "setup/token_checker.h"
 #include "stats/stats_record.h"
 #include "stats/user_token.h"
 #include "system/file_io.h"
@@ -22,6 +23,17 @@
 #include "unit/system/machine_test_support.h"
 
 namespace {
+
+// The installation's token step (the one path there is) with the cookie-token
+// lookup of `identity`.
+TokenCheckerCalls StepCalls(StatsIdentity& identity, std::chrono::milliseconds wait) {
+  TokenCheckerCalls calls;
+  calls.lookUpCookieToken = [&identity](const std::wstring& folder) {
+    LookUpCookieToken(identity, WideToAnsi(folder));
+  };
+  calls.wait = [wait](unsigned) { std::this_thread::sleep_for(wait); };
+  return calls;
+}
 
 namespace fs = std::filesystem;
 
@@ -124,14 +136,14 @@ TEST_F(CookieTokenTest, TokenStepLooksForTheChecker) {
     fs::create_directories(folder);
     for (const char* file : c.files) std::ofstream(folder / file) << "x";
     LogCapture log;
-    RunTokenStep(identity_, wideFolder, std::chrono::milliseconds(0));
+    RunTokenChecker(wideFolder, StepCalls(identity_, std::chrono::milliseconds(0)));
     EXPECT_EQ(log.Lines(), c.lines) << c.what;
   }
 
   // A folder that is not there cannot be searched.
   fs::remove_all(folder);
   LogCapture log;
-  RunTokenStep(identity_, wideFolder + L"/", std::chrono::milliseconds(0));
+  RunTokenChecker(wideFolder + L"/", StepCalls(identity_, std::chrono::milliseconds(0)));
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TokenChecker not found,wait 2 s\n",
                                                    "TokenChecker not found," + shown + "\n",
                                                    "get install file list not fail\n"}));
@@ -148,7 +160,8 @@ TEST_F(CookieTokenTest, TokenStepWaitsOnceForTheChecker) {
     std::ofstream(folder / "devcon.exe") << "x";
   });
   LogCapture log;
-  RunTokenStep(identity_, AnsiToWide(folder.string()), std::chrono::milliseconds(1000));
+  RunTokenChecker(AnsiToWide(folder.string()),
+                  StepCalls(identity_, std::chrono::milliseconds(1000)));
   late.join();
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TokenChecker not found,wait 2 s\n"}));
 }

@@ -9,6 +9,7 @@
 
 #include "config/localized_text.h"
 #include "stats/machine_identity.h"
+#include "stats/report_sender.h"
 #include "system/format_text.h"
 #include "system/windows_version.h"
 
@@ -373,3 +374,13 @@ TEST_F(StatsRecordTest, LogZipLiesBesideTheLogAndIsNeverTheLogItself) {
 }
 
 }  // namespace
+
+// A hanging statistics service costs each report attempt at most 30 seconds
+// (connection and whole transfer), so ten attempts end within minutes.
+TEST(ReportTimeout, EachAttemptIsBoundedToThirtySeconds) {
+  SetReportTimeoutForTesting(0);
+  EXPECT_EQ(ReportTimeoutSeconds(), 30);
+  SetReportTimeoutForTesting(2);
+  EXPECT_EQ(ReportTimeoutSeconds(), 2);
+  SetReportTimeoutForTesting(0);
+}

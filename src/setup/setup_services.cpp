@@ -1,0 +1,147 @@
+#include "setup/setup_services.h"
+
+#include <chrono>
+#include <thread>
+
+#include "config/product_answers.h"
+#include "resources/resource_ids.h"
+#include "setup/system_support.h"
+#include "setup/uninstall_key.h"
+#include "setup/uninstall_lookup.h"
+#include "stats/cookie_token.h"
+#include "stats/machine_identity.h"
+#include "stats/registered_email.h"
+#include "stats/user_token.h"
+#include "system/file_io.h"
+#include "system/file_search.h"
+#include "system/folders.h"
+#include "system/privileges.h"
+#include "system/resource_loader.h"
+#include "system/shell_execute.h"
+#include "system/text_convert.h"
+#include "system/tick_count.h"
+#include "system/windows_version.h"
+
+namespace {
+
+// SW_SHOW: pages open as the browser likes.
+constexpr int kShowShow = 5;
+
+std::string LoadText(int id, const wchar_t* type) {
+  std::string bytes;
+  if (!LoadTextResource(id, type, bytes)) return std::string();
+  // The loader keeps a terminating NUL; the texts end before it.
+  const size_t end = bytes.find('\0');
+  if (end != std::string::npos) bytes.resize(end);
+  return bytes;
+}
+
+// The package installer as one run of the installation order.
+class PackageInstallRun : public ISetupServices::IInstallRun {
+ public:
+  PackageInstallRun(IInstallWindow& window, const InstallChoices& choices)
+      : installer_(window, choices) {}
+  bool Install() override { return installer_.Install(); }
+  int Progress() override { return installer_.InstallProgress(); }
+  bool TokenStepDone() override { return installer_.TokenCheckerDone(); }
+  bool RestartRequired() override { return installer_.RestartRequired(); }
+  std::wstring ProgramFolder() override { return installer_.ProgramFolder(); }
+
+ private:
+  PackageInstaller installer_;
+};
+
+}  // namespace
+
+std::string SystemSetupServices::LoadDescriptorText(bool is64Edition) {
+  return LoadText(is64Edition ? IDR_DESCRIPTOR_64 : IDR_DESCRIPTOR_32, L"xml");
+}
+
+std::string SystemSetupServices::LoadReleaseText(bool is64Edition) {
+  return LoadText(is64Edition ? IDR_RELEASE_TEXT_64 : IDR_RELEASE_TEXT_32, L"TXT");
+}
+
+std::unique_ptr<IDownloader> SystemSetupServices::CreateDownloader() {
+  IDownloader* made = nullptr;
+  if (!::CreateDownloader(&made)) return nullptr;
+  return std::unique_ptr<IDownloader>(made);
+}
+
+std::unique_ptr<ISetupServices::IInstallRun> SystemSetupServices::CreateInstallRun(
+    IInstallWindow& window, const InstallChoices& choices) {
+  return std::make_unique<PackageInstallRun>(window, choices);
+}
+
+bool SystemSetupServices::SendStartReport(StatsRecord& record) { return record.SendStartReport(); }
+
+bool SystemSetupServices::SendEndReport(StatsRecord& record, const FinishOptions& options) {
+  return record.SendEndReport(options);
+}
+
+void SystemSetupServices::LookUpCookieToken(StatsRecord& record,
+                                            const std::wstring& programFolder) {
+  ::LookUpCookieToken(record, WideToAnsi(programFolder));
+}
+
+bool SystemSetupServices::Is64BitEdition() { return ::Is64BitEdition(); }
+bool SystemSetupServices::IsX64System() { return ::IsX64System(); }
+bool SystemSetupServices::IsSystemSupported() { return ::IsSystemSupported(); }
+bool SystemSetupServices::CreateDirectoryChain(const std::wstring& folder) {
+  return ::CreateDirectoryChain(folder);
+}
+bool SystemSetupServices::FolderExists(const std::wstring& folder) { return ::FileExists(folder); }
+uint64_t SystemSetupServices::FreeSpaceMB(wchar_t drive) { return GetDiskFreeSpaceMB(drive); }
+bool SystemSetupServices::FileExists(const std::wstring& path) { return ::FileExists(path); }
+void SystemSetupServices::DeleteFile(const std::wstring& path) { DeleteFileAt(path); }
+
+std::wstring SystemSetupServices::DownloadTarget(const std::wstring& file) {
+  return GetDownloadsSubPath(GetProductFolderName(), file, true);
+}
+
+std::wstring SystemSetupServices::OldVersionInstallPath(const std::string& keyName) {
+  return GetOldVersionInstallPath(keyName);
+}
+
+std::wstring SystemSetupServices::ProgramFilesSubPath(const std::wstring& sub, bool native) {
+  std::wstring path;
+  GetProgramFilesSubPath(sub, false, native, path);
+  return path;
+}
+
+int SystemSetupServices::ReadSavedChoices(const std::string& keyName) {
+  return ReadSetupCfgFlag(keyName);
+}
+
+bool SystemSetupServices::LegacyProductFound() {
+  return HasUninstallEntry(GetProductConfig()->GetLegacyProductName());
+}
+
+bool SystemSetupServices::ListFolder(const std::wstring& folder, std::wstring& names) {
+  std::vector<std::wstring> found;
+  if (!FindMatchingFiles(folder, L"*.*", found)) return false;
+  names.clear();
+  for (const std::wstring& name : found) {
+    if (name == L"." || name == L"..") continue;
+    names += name + L"|";
+  }
+  return true;
+}
+
+intptr_t SystemSetupServices::OpenUrl(const std::string& url) {
+  return ShellExecuteOpen(AnsiToWide(url), std::wstring(), std::wstring(), kShowShow);
+}
+
+bool SystemSetupServices::RunAsShellUser(const std::wstring& program,
+                                         const std::wstring& arguments) {
+  return ::RunAsShellUser(program, arguments, std::wstring(), kShowNormal);
+}
+
+std::string SystemSetupServices::MachineId() { return GetMachineId(); }
+std::string SystemSetupServices::RegisteredEmail() { return GetRegisteredEmail(); }
+std::string SystemSetupServices::CachedToken() { return GetCachedToken(); }
+
+void SystemSetupServices::Sleep(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint32_t SystemSetupServices::TickCount() { return GetTickCount32(); }

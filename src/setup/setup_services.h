@@ -1,0 +1,39 @@
+// The setup flow's services over the real system layer: resources, the
+// download engine, the package installer, the reports with their retries,
+// folders, the shell. The Windows window and the host flow both use it; tests
+// of the flow's decisions use fakes instead.
+#pragma once
+#include "setup/setup_controller.h"
+
+class SystemSetupServices : public ISetupServices {
+ public:
+  std::string LoadDescriptorText(bool is64Edition) override;
+  std::string LoadReleaseText(bool is64Edition) override;
+  std::unique_ptr<IDownloader> CreateDownloader() override;
+  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
+                                                const InstallChoices& choices) override;
+  bool SendStartReport(StatsRecord& record) override;
+  bool SendEndReport(StatsRecord& record, const FinishOptions& options) override;
+  void LookUpCookieToken(StatsRecord& record, const std::wstring& programFolder) override;
+  bool Is64BitEdition() override;
+  bool IsX64System() override;
+  bool IsSystemSupported() override;
+  bool CreateDirectoryChain(const std::wstring& folder) override;
+  bool FolderExists(const std::wstring& folder) override;
+  uint64_t FreeSpaceMB(wchar_t drive) override;
+  bool FileExists(const std::wstring& path) override;
+  void DeleteFile(const std::wstring& path) override;
+  std::wstring DownloadTarget(const std::wstring& file) override;
+  std::wstring OldVersionInstallPath(const std::string& keyName) override;
+  std::wstring ProgramFilesSubPath(const std::wstring& sub, bool native) override;
+  int ReadSavedChoices(const std::string& keyName) override;
+  bool LegacyProductFound() override;
+  bool ListFolder(const std::wstring& folder, std::wstring& names) override;
+  intptr_t OpenUrl(const std::string& url) override;
+  bool RunAsShellUser(const std::wstring& program, const std::wstring& arguments) override;
+  std::string MachineId() override;
+  std::string RegisteredEmail() override;
+  std::string CachedToken() override;
+  void Sleep(unsigned milliseconds) override;
+  uint32_t TickCount() override;
+};

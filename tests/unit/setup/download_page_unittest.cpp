@@ -1,0 +1,76 @@
+// The download page's picture and texts.
+#include "setup/download_page.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kFrom = 0x111111;
+constexpr uint32_t kTo = 0x222222;
+
+// Which picture each quadrant of a 20 x 20 wipe shows, sampled inside it.
+struct Quadrants {
+  uint32_t topRight, bottomRight, bottomLeft, topLeft;
+};
+
+Quadrants Wipe(int percent) {
+  std::vector<uint32_t> from(400, kFrom), to(400, kTo), out;
+  CircularWipe(from, to, 20, 20, percent, out);
+  auto at = [&](int x, int y) { return out[static_cast<size_t>(y * 20 + x)]; };
+  // Samples just behind the end of each quarter of the sweep.
+  return {at(17, 8), at(11, 17), at(2, 11), at(8, 2)};
+}
+
+TEST(CircularWipe, SweepsClockwiseFromTwelveOClock) {
+  struct Case {
+    int percent;
+    Quadrants expected;
+  } cases[] = {
+      {-5, {kFrom, kFrom, kFrom, kFrom}}, {0, {kFrom, kFrom, kFrom, kFrom}},
+      {26, {kTo, kFrom, kFrom, kFrom}},   {51, {kTo, kTo, kFrom, kFrom}},
+      {76, {kTo, kTo, kTo, kFrom}},       {99, {kTo, kTo, kTo, kTo}},
+      {100, {kTo, kTo, kTo, kTo}},        {150, {kTo, kTo, kTo, kTo}},
+  };
+  for (const Case& k : cases) {
+    const Quadrants q = Wipe(k.percent);
+    EXPECT_EQ(q.topRight, k.expected.topRight) << k.percent;
+    EXPECT_EQ(q.bottomRight, k.expected.bottomRight) << k.percent;
+    EXPECT_EQ(q.bottomLeft, k.expected.bottomLeft) << k.percent;
+    EXPECT_EQ(q.topLeft, k.expected.topLeft) << k.percent;
+  }
+}
+
+TEST(CircularWipe, PicturesSmallerThanTheAreaGiveBlack) {
+  std::vector<uint32_t> small(10, kFrom), out;
+  CircularWipe(small, small, 20, 20, 50, out);
+  EXPECT_EQ(out, std::vector<uint32_t>(400, 0));
+}
+
+TEST(SpeedSampler, SamplesAtMostOnceASecondUnlessTheShownSpeedIsZero) {
+  SpeedSampler sampler;
+  EXPECT_EQ(sampler.Update(0, 500), 0u);                // nothing yet: sampled again
+  EXPECT_EQ(sampler.Update(1000, 1000), 2000u);         // 1000 bytes in 0.5 s
+  EXPECT_EQ(sampler.Update(5000, 1900), 2000u);         // within the second: kept
+  EXPECT_EQ(sampler.Update(3u << 20, 11001), 314441u);  // (3 MiB - 1000) / 10.001 s
+}
+
+TEST(DownloadPageTexts, ShowSpeedAndPercentOnlyWhileBytesArrive) {
+  // 3 MB in 10 seconds.
+  EXPECT_EQ(AverageSpeed(3u << 20, 10000, 0), 314572u);
+  const DownloadPageTexts moving = MakeDownloadPageTexts(3u << 20, 10u << 20, 314572);
+  EXPECT_TRUE(moving.transferring);
+  EXPECT_EQ(moving.speed, L"307.20KB/s");
+  EXPECT_EQ(moving.percent, L"30%");
+
+  struct Case {
+    uint64_t done, total;
+    int text;
+  } waiting[] = {{0, 0, 48}, {0, 100, 47}, {100, 100, 47}};
+  for (const Case& k : waiting) {
+    const DownloadPageTexts t = MakeDownloadPageTexts(k.done, k.total, 0);
+    EXPECT_FALSE(t.transferring);
+    EXPECT_EQ(t.waitingText, k.text) << k.done << "/" << k.total;
+  }
+}
+
+}  // namespace

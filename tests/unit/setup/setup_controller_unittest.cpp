@@ -1,0 +1,854 @@
+// The setup flow's decisions over a scripted window, a fake download engine
+// and a fake installation: pages, texts, timers and calls per event.
+#include "setup/setup_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "config/localized_text.h"
+#include "download/descriptor_writer.h"
+#include "download/error_codes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window: control states, timers, message boxes and calls, recorded.
+class ScriptedWindow : public ISetupWindow {
+ public:
+  void ShowControl(SetupControl c, bool show) override {
+    std::lock_guard<std::mutex> hold(lock);
+    shown[c] = show;
+  }
+  void EnableControl(SetupControl c, bool enable) override {
+    std::lock_guard<std::mutex> hold(lock);
+    enabled[c] = enable;
+  }
+  void SetControlText(SetupControl c, const std::wstring& text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    texts[c] = text;
+  }
+  void SetChecked(SetupControl c, bool checked) override {
+    std::lock_guard<std::mutex> hold(lock);
+    checks[c] = checked;
+  }
+  bool IsChecked(SetupControl c) override {
+    std::lock_guard<std::mutex> hold(lock);
+    return checks[c];
+  }
+  void StyleFinishedPage() override { ++finishedStyled; }
+  std::wstring GetFolderText() override { return folder; }
+  void SetFolderText(const std::wstring& text) override { folder = text; }
+  void SetTimer(int id, unsigned) override { timers.insert(id); }
+  void KillTimer(int id) override { timers.erase(id); }
+  void SetDesignHeight(int h) override { heights.push_back(h); }
+  void Minimize() override { ++minimized; }
+  bool AskQuestion(const std::wstring&, const std::wstring& text, const std::wstring& yes,
+                   const std::wstring& no) override {
+    questions.push_back(text);
+    EXPECT_EQ(yes, L"Yes");
+    EXPECT_EQ(no, L"No");
+    const bool answer = answers.empty() ? false : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return answer;
+  }
+  void ShowMessage(const std::wstring&, const std::wstring& text, const std::wstring&) override {
+    std::lock_guard<std::mutex> hold(lock);
+    messages.push_back(text);
+  }
+  void ShowPlainMessage(const std::wstring& text, const std::wstring& caption) override {
+    std::lock_guard<std::mutex> hold(lock);
+    plainMessages.push_back(caption + L": " + text);
+  }
+  void PostClose() override { ++postedCloses; }
+  void Hide() override { hidden = true; }
+  void EndDialog() override { ended = true; }
+  void Invalidate() override {}
+
+  bool Shown(SetupControl c) {
+    std::lock_guard<std::mutex> hold(lock);
+    return shown[c];
+  }
+  std::wstring TextOf(SetupControl c) {
+    std::lock_guard<std::mutex> hold(lock);
+    return texts[c];
+  }
+
+  std::mutex lock;
+  std::map<SetupControl, bool> shown, enabled, checks;
+  std::map<SetupControl, std::wstring> texts;
+  std::wstring folder;
+  std::set<int> timers;
+  std::vector<int> heights;
+  std::deque<bool> answers;
+  std::vector<std::wstring> questions, messages, plainMessages;
+  std::atomic<int> postedCloses{0}, minimized{0}, finishedStyled{0};
+  std::atomic<bool> hidden{false}, ended{false};
+};
+
+// What the fake engine does once started.
+struct EngineScript {
+  enum Kind { kSucceed, kFail, kRunUntilStopped } kind = kSucceed;
+  int32_t errorCode = 0;
+};
+
+// Shared record of every engine made, outliving the engines.
+struct EngineLog {
+  std::atomic<int> made{0}, started{0}, stopped{0}, destroyed{0};
+  std::atomic<int> eventsAfterDestruction{0};
+  std::atomic<bool> alive{false};
+  std::string target;
+};
+
+// A download engine on a thread of its own, as the real one: events come
+// from that thread; the destructor stops and joins it.
+class FakeEngine : public IDownloader {
+ public:
+  FakeEngine(EngineScript script, EngineLog& log) : script_(script), log_(log) {
+    ++log_.made;
+    log_.alive = true;
+  }
+  ~FakeEngine() override {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    log_.alive = false;
+    ++log_.destroyed;
+  }
+  HResult StartFromText(const char*, size_t, const std::string& target) override {
+    ++log_.started;
+    log_.target = target;
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+    return kS_OK;
+  }
+  HResult StartFromUrl(const std::string&, const std::string&) override { return kE_FAIL; }
+  HResult StartFromFile(const std::wstring&, const std::string&) override { return kE_FAIL; }
+  HResult BeginDownload(const DownloadItem&) override { return kE_FAIL; }
+  HResult Stop() override {
+    ++log_.stopped;
+    stop_ = true;
+    return kS_OK;
+  }
+  bool IsDownloading() override { return running_; }
+  HResult SetCallback(const DownloadCallback& callback) override {
+    callback_ = callback;
+    return kS_OK;
+  }
+  HResult GetProgress(ProgressSnapshot&) override { return kS_OK; }
+  int32_t GetState() override { return state_; }
+  void SetProxy(const ProxySettings&) override {}
+  bool IsUsingFallback() override { return false; }
+  int32_t GetErrorCode() override { return script_.errorCode; }
+  std::string GetErrorText() override { return "err"; }
+  std::string GetLastFailLink() override { return ""; }
+  std::string GetRepairLink() override { return ""; }
+  int32_t GetCurlError() override { return 0; }
+  void GetAllUrlInfo(std::vector<MirrorRecord>&) override {}
+  void GetUsedUrls(std::vector<MirrorRecord>&) override {}
+  double GetFallbackKB() override { return 0; }
+  void GetUrlSizes(std::vector<UrlSizeRecord>&) override {}
+  void GetFallbackRecords(std::vector<FallbackUseRecord>&) override {}
+
+ private:
+  void Event(int32_t event, intptr_t a, intptr_t b) {
+    if (!log_.alive) ++log_.eventsAfterDestruction;
+    callback_(event, a, b);
+  }
+  void Run() {
+    Event(kEventProgress, 50, 200);
+    switch (script_.kind) {
+      case EngineScript::kSucceed:
+        Event(kEventProgress, 200, 200);
+        state_ = kStateFinished;
+        Event(kEventFinished, 200, 200);
+        break;
+      case EngineScript::kFail:
+        state_ = kStateFailed;
+        Event(kEventFailed, 0, 0);
+        break;
+      case EngineScript::kRunUntilStopped:
+        while (!stop_) {
+          Event(kEventProgress, 60, 200);
+          std::this_thread::sleep_for(2ms);
+        }
+        state_ = kStateFailed;
+        break;
+    }
+    running_ = false;
+  }
+
+  EngineScript script_;
+  EngineLog& log_;
+  DownloadCallback callback_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, running_{false};
+  std::atomic<int32_t> state_{kStateIdle};
+};
+
+// The installation order as the package installer calls the window.
+class FakeInstallRun : public ISetupServices::IInstallRun {
+ public:
+  FakeInstallRun(IInstallWindow& window, InstallChoices choices, bool succeed,
+                 std::vector<InstallChoices>& seen)
+      : window_(window), choices_(std::move(choices)), succeed_(succeed) {
+    seen.push_back(choices_);
+  }
+  bool Install() override {
+    if (!succeed_) {
+      window_.EnterFinishedState();
+      window_.ReportInstallFailure(7, "UnpackError");
+      return false;
+    }
+    progress_ = 1000;
+    window_.OpenFinishPage(true);
+    window_.ReportInstallSuccess();
+    window_.EnterFinishedState();
+    window_.ReportInstallEnd();
+    if (choices_.runAfterInstall) window_.StartInstalledProduct();
+    return true;
+  }
+  int Progress() override { return progress_; }
+  bool TokenStepDone() override { return true; }
+  bool RestartRequired() override { return false; }
+  std::wstring ProgramFolder() override { return choices_.programFolder; }
+
+ private:
+  IInstallWindow& window_;
+  InstallChoices choices_;
+  bool succeed_;
+  std::atomic<int> progress_{0};
+};
+
+class FakeServices : public ISetupServices {
+ public:
+  std::string LoadDescriptorText(bool) override { return descriptor; }
+  std::string LoadReleaseText(bool) override { return releaseText; }
+  std::unique_ptr<IDownloader> CreateDownloader() override {
+    if (!canMakeEngine) return nullptr;
+    EngineScript script = scripts.empty() ? EngineScript{} : scripts.front();
+    if (!scripts.empty()) scripts.pop_front();
+    return std::make_unique<FakeEngine>(script, engines);
+  }
+  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
+                                                const InstallChoices& choices) override {
+    return std::make_unique<FakeInstallRun>(window, choices, installSucceeds, installs);
+  }
+  bool SendStartReport(StatsRecord&) override {
+    ++startReports;
+    return startReports > startFailures;
+  }
+  bool SendEndReport(StatsRecord& record, const FinishOptions& options) override {
+    ++endAttempts;
+    if (endAttempts <= endFailures) return false;
+    endStatus = record.GetInstallStatus();
+    endOptions = options;
+    engineAliveAtEndReport = engines.alive.load();
+    ++endReports;
+    return true;
+  }
+  void LookUpCookieToken(StatsRecord&, const std::wstring&) override { ++tokenLookups; }
+  bool Is64BitEdition() override { return is64Edition; }
+  bool IsX64System() override { return x64System; }
+  bool IsSystemSupported() override { return systemSupported; }
+  bool CreateDirectoryChain(const std::wstring& folder) override {
+    if (folder.rfind(L"C:", 0) == 0) folders.insert(folder);
+    return true;
+  }
+  bool FolderExists(const std::wstring& folder) override { return folders.count(folder) != 0; }
+  uint64_t FreeSpaceMB(wchar_t) override { return freeMB; }
+  bool FileExists(const std::wstring& path) override {
+    return downloadedFileThere && path == L"D:\\Downloads\\" + lastFile;
+  }
+  void DeleteFile(const std::wstring&) override {}
+  std::wstring DownloadTarget(const std::wstring& file) override {
+    lastFile = file;
+    return L"D:\\Downloads\\" + file;
+  }
+  std::wstring OldVersionInstallPath(const std::string&) override { return oldInstallPath; }
+  std::wstring ProgramFilesSubPath(const std::wstring& sub, bool) override {
+    return L"C:\\Program Files\\" + sub;
+  }
+  int ReadSavedChoices(const std::string&) override { return savedChoices; }
+  bool LegacyProductFound() override { return false; }
+  bool ListFolder(const std::wstring&, std::wstring& names) override {
+    names = L"a.exe|";
+    return true;
+  }
+  intptr_t OpenUrl(const std::string& url) override {
+    std::lock_guard<std::mutex> hold(lock);
+    opened.push_back(url);
+    return 42;
+  }
+  bool RunAsShellUser(const std::wstring& program, const std::wstring& arguments) override {
+    std::lock_guard<std::mutex> hold(lock);
+    started.push_back(program + L"|" + arguments);
+    return true;
+  }
+  std::string MachineId() override { return "machine"; }
+  std::string RegisteredEmail() override { return ""; }
+  std::string CachedToken() override { return ""; }
+  void Sleep(unsigned) override {
+    ++sleeps;
+    std::this_thread::sleep_for(1ms);
+  }
+  uint32_t TickCount() override { return tick += 1000; }
+
+  std::mutex lock;
+  std::string descriptor;
+  std::string releaseText = "1.1.4.1 official (01/09/2022)";
+  std::deque<EngineScript> scripts;
+  EngineLog engines;
+  bool canMakeEngine = true;
+  bool installSucceeds = true;
+  bool downloadedFileThere = true;
+  bool is64Edition = false, x64System = true, systemSupported = true;
+  uint64_t freeMB = 100000;
+  std::set<std::wstring> folders;
+  std::wstring lastFile;
+  std::wstring oldInstallPath;
+  int savedChoices = 3;
+  std::vector<InstallChoices> installs;
+  std::vector<std::string> opened;
+  std::vector<std::wstring> started;
+  std::atomic<int> startReports{0}, endReports{0}, tokenLookups{0}, sleeps{0};
+  int startFailures = 0, endFailures = 0, endAttempts = 0;
+  std::string endStatus;
+  FinishOptions endOptions;
+  bool engineAliveAtEndReport = false;
+  std::atomic<uint32_t> tick{0};
+};
+
+std::string DescriptorOfSize(uint64_t size) {
+  DescriptorRequest request;
+  request.productId = 1061;
+  request.versionNumber = 1141;
+  request.fileName = "package.exe";
+  request.mirrorPrefixes = {"http://127.0.0.1:8000"};
+  PackageDigests digests;
+  digests.size = size;
+  digests.wholeDigest = std::string(32, 'A');
+  digests.blockDigests.assign(static_cast<size_t>((size + (1 << 20) - 1) >> 20),
+                              std::string(32, 'B'));
+  std::string xml, error;
+  EXPECT_TRUE(BuildDescriptorXml(request, digests, xml, error)) << error;
+  return xml;
+}
+
+class SetupControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SelectLanguage(L"Orvane Downloader", 0x0409);
+    services_.descriptor = DescriptorOfSize(300u << 20);
+  }
+
+  SetupController& Open() {
+    controller_ = std::make_unique<SetupController>(window_, services_);
+    SetupIdentity identity;
+    identity.runId = "run";
+    controller_->OnInitDialog(identity);
+    controller_->JoinStartReport();
+    return *controller_;
+  }
+
+  // Waits (bounded) for the worker to leave the working page or end.
+  void FinishWorker() { controller_->JoinWorker(); }
+
+  ScriptedWindow window_;
+  FakeServices services_;
+  std::unique_ptr<SetupController> controller_;
+};
+
+TEST_F(SetupControllerTest, OpeningShowsTheWelcomePageWithRememberedChoicesAndTheCountdown) {
+  services_.savedChoices = kChoiceJoin;  // desktop off, plan on
+  SetupController& c = Open();
+  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(window_.timers.count(kCountdownTimer), 1u);
+  EXPECT_TRUE(window_.checks[kCtrlAcceptCheck]);
+  EXPECT_TRUE(window_.checks[kCtrlRunAfterCheck]);
+  EXPECT_FALSE(window_.checks[kCtrlDesktopCheck]);
+  EXPECT_TRUE(window_.checks[kCtrlJoinCheck]);
+  EXPECT_FALSE(window_.shown[kCtrlPathEdit]);
+  EXPECT_EQ(window_.texts[kCtrlInstallButton], L"Click to Install");
+  EXPECT_EQ(window_.folder, L"C:\\Program Files\\Orvane\\Orvane Downloader");
+  EXPECT_EQ(c.VersionNumber(), "1.1.4.1");
+  EXPECT_TRUE(window_.shown[kCtrlVersionLabel]);
+  EXPECT_EQ(services_.startReports.load(), 1);
+  // The free-space check's package size is the descriptor's file size.
+  EXPECT_EQ(c.PackageSize(), 300u << 20);
+}
+
+TEST_F(SetupControllerTest, ReportsAreTriedUpToTenTimesEach) {
+  struct Case {
+    int failures;
+    int attempts;
+    bool delivered;
+  } cases[] = {{0, 1, true}, {3, 4, true}, {9, 10, true}, {50, 10, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.failures);
+    ScriptedWindow window;
+    FakeServices services;
+    services.startFailures = k.failures;
+    services.endFailures = k.failures;
+    SetupController c(window, services);
+    c.OnInitDialog(SetupIdentity{});
+    c.JoinStartReport();
+    EXPECT_EQ(services.startReports.load(), k.attempts);
+    window.answers = {true};
+    c.OnClose();
+    EXPECT_EQ(services.endAttempts, k.attempts);
+    EXPECT_EQ(services.endReports.load(), k.delivered ? 1 : 0);
+  }
+}
+
+TEST_F(SetupControllerTest, AnEarlierInstallationsFolderIsProposed) {
+  services_.oldInstallPath = L"E:\\Tools\\Orvane Downloader";
+  Open();
+  EXPECT_EQ(window_.folder, L"E:\\Tools\\Orvane Downloader");
+}
+
+TEST_F(SetupControllerTest, AnUnreadableReleaseTextGivesTheFallbackVersionAndNoLabel) {
+  services_.releaseText = "";
+  SetupController& c = Open();
+  EXPECT_EQ(c.VersionNumber(), "1.0.0.1");
+  EXPECT_FALSE(window_.shown[kCtrlVersionLabel]);
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  FinishWorker();
+  EXPECT_EQ(services_.lastFile, L"Orvane Downloader(1.0.0.1).exe");
+}
+
+TEST_F(SetupControllerTest, ReleaseTextsAreSplitIntoVersionDateAndLabel) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string version, date;
+    std::wstring label;
+  } cases[] = {
+      {"1.1.4.1 official (01/09/2022)", true, "1.1.4.1", "01/09/2022",
+       L"1.1.4.1 Official (01/09/2022)"},
+      {"1.2.0.0 beta", true, "1.2.0.0", "", L"1.2.0.0 beta"},
+      {"1.2.0.0", true, "1.2.0.0", "", L"1.2.0.0"},
+      {"1.2.0", false, "", "", L""},  // shorter than 6 characters
+  };
+  for (const Case& k : cases) {
+    ReleaseInfo info;
+    EXPECT_EQ(ParseReleaseText(k.text, L"Official", info), k.ok) << k.text;
+    if (!k.ok) continue;
+    EXPECT_EQ(info.versionNumber, k.version) << k.text;
+    EXPECT_EQ(info.releaseDate, k.date) << k.text;
+    EXPECT_EQ(info.label, k.label) << k.text;
+  }
+}
+
+TEST_F(SetupControllerTest, TheCountdownShowsThirtyToZeroAndStartsOnTheThirtyFirstTick) {
+  services_.scripts.push_back({EngineScript::kRunUntilStopped, 0});
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  EXPECT_EQ(window_.TextOf(kCtrlCountdownText), L"");  // empty during the first second
+  std::vector<std::wstring> shown;
+  for (int tick = 0; tick < 30; ++tick) {
+    c.OnTimer(kCountdownTimer);
+    shown.push_back(window_.TextOf(kCtrlCountdownText));
+  }
+  EXPECT_EQ(shown.front(), L"Installation will start automatically in 30 seconds.");
+  EXPECT_EQ(shown.back(), L"Installation will start automatically in 1 seconds.");
+  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(window_.timers.count(kCountdownTimer), 1u);
+  EXPECT_EQ(services_.engines.made.load(), 0);
+  c.OnTimer(2);  // other timers do nothing
+  EXPECT_EQ(c.PageState(), kPageWelcome);
+  c.OnTimer(kCountdownTimer);  // the 31st tick: "0", then the start
+  EXPECT_EQ(window_.TextOf(kCtrlCountdownText),
+            L"Installation will start automatically in 0 seconds.");
+  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);
+  EXPECT_TRUE(c.BuildFinishOptions().autoInstall);
+  window_.answers = {true};
+  c.OnClose();
+  EXPECT_TRUE(services_.endOptions.autoInstall);
+}
+
+TEST_F(SetupControllerTest, TheCustomBoxStopsTheCountdownForGoodAndGrowsTheWindow) {
+  SetupController& c = Open();
+  EXPECT_EQ(c.OnCommand(kCmdCustom), 1);
+  EXPECT_TRUE(c.CustomOpen());
+  EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);
+  EXPECT_FALSE(window_.shown[kCtrlCountdownText]);
+  EXPECT_TRUE(window_.shown[kCtrlPathEdit]);
+  EXPECT_TRUE(window_.enabled[kCtrlPathEdit]);
+  EXPECT_TRUE(window_.shown[kCtrlAcceptCheck]);
+  EXPECT_TRUE(window_.shown[kCtrlPrivacyLink]);
+  c.OnCommand(kCmdCustom);
+  EXPECT_FALSE(c.CustomOpen());
+  EXPECT_FALSE(window_.shown[kCtrlPathEdit]);
+  EXPECT_FALSE(window_.enabled[kCtrlPathEdit]);
+  EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);  // not restarted
+  // Heights: only changes move the window.
+  EXPECT_EQ(window_.heights, (std::vector<int>{405 + 175, 405}));
+}
+
+TEST_F(SetupControllerTest, TheAgreementBoxEnablesTheInstallButtonExactlyWhileTicked) {
+  SetupController& c = Open();
+  c.OnCommand(kCmdAccept);
+  EXPECT_FALSE(window_.checks[kCtrlAcceptCheck]);
+  EXPECT_FALSE(window_.enabled[kCtrlInstallButton]);
+  c.OnCommand(kCmdAccept);
+  EXPECT_TRUE(window_.enabled[kCtrlInstallButton]);
+}
+
+TEST_F(SetupControllerTest, BoxClicksAreRememberedForTheReportAndTheSavedChoices) {
+  services_.savedChoices = kChoiceDesktop | kChoiceJoin;
+  SetupController& c = Open();
+  c.OnCommand(kCmdDesktop);
+  c.OnCommand(kCmdRunAfter);
+  EXPECT_FALSE(window_.checks[kCtrlRunAfterCheck]);
+  const FinishOptions options = c.BuildFinishOptions();
+  EXPECT_FALSE(options.createDesktop);
+  EXPECT_TRUE(options.addPlan);
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  FinishWorker();
+  EXPECT_EQ(c.SavedChoices(), kChoiceJoin);
+  ASSERT_EQ(services_.installs.size(), 1u);
+  EXPECT_FALSE(services_.installs[0].desktopShortcut);
+  EXPECT_TRUE(services_.installs[0].joinPlan);
+  EXPECT_FALSE(services_.installs[0].runAfterInstall);
+}
+
+TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
+  struct Case {
+    const char* name;
+    bool is64, x64System, supported, folderMade;
+    uint64_t freeMB;
+    std::wstring message;  // empty: passes
+  } cases[] = {
+      {"64-bit edition on 32-bit Windows", true, false, true, true, 100000, GetLocalizedText(35)},
+      {"unsupported system", false, true, false, true, 100000, GetLocalizedText(32)},
+      {"folder cannot be made", false, true, true, false, 100000, GetLocalizedText(33)},
+      // 300 MiB on C:\: 300 / 0.3 * 1.1 + 300 = 1400 MB required.
+      {"exactly the required space", false, true, true, true, 1400, GetLocalizedText(34)},
+      {"one megabyte more", false, true, true, true, 1401, L""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedWindow window;
+    FakeServices services;
+    services.descriptor = DescriptorOfSize(300u << 20);
+    services.is64Edition = k.is64;
+    services.x64System = k.x64System;
+    services.systemSupported = k.supported;
+    services.freeMB = k.freeMB;
+    SetupController c(window, services);
+    c.OnInitDialog(SetupIdentity{});
+    c.JoinStartReport();
+    if (!k.folderMade) window.folder = L"Q:\\nowhere";
+    EXPECT_EQ(c.PreInstallCheck(), k.message.empty());
+    if (k.message.empty()) {
+      EXPECT_TRUE(window.messages.empty());
+    } else {
+      EXPECT_EQ(window.messages, std::vector<std::wstring>{k.message});
+    }
+  }
+}
+
+TEST_F(SetupControllerTest, RequiredSpaceAddsThePackageOnDriveC) {
+  EXPECT_EQ(RequiredSpaceMB(0, L"C:\\x"), 0u);
+  EXPECT_EQ(RequiredSpaceMB(300u << 20, L"D:\\x"), 1100u);
+  EXPECT_EQ(RequiredSpaceMB(300u << 20, L"C:\\x"), 1400u);
+}
+
+TEST_F(SetupControllerTest, AChangedFolderIsReportedAndUsed) {
+  SetupController& c = Open();
+  window_.folder = L"C:\\Apps\\Orvane Downloader";
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  FinishWorker();
+  EXPECT_TRUE(c.BuildFinishOptions().changeInstallPath);
+  ASSERT_EQ(services_.installs.size(), 1u);
+  EXPECT_EQ(services_.installs[0].programFolder, L"C:\\Apps\\Orvane Downloader");
+}
+
+TEST_F(SetupControllerTest, ABrowsedFolderGetsTheProductFolderNameUnlessItHoldsIt) {
+  SetupController& c = Open();
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"C:\\Apps", L"C:\\Apps\\Orvane Downloader"},
+      {L"C:\\Apps\\", L"C:\\Apps\\Orvane Downloader"},
+      {L"C:\\Orvane Downloader\\bin", L"C:\\Orvane Downloader\\bin"},
+  };
+  for (const auto& k : cases) {
+    c.TakeBrowsedFolder(k.first);
+    EXPECT_EQ(window_.folder, k.second);
+    EXPECT_EQ(c.ProgramFolder(), k.second);
+  }
+}
+
+TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStartsTheProduct) {
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnCommand(kCmdInstall);
+  FinishWorker();
+  EXPECT_EQ(services_.engines.target, "D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
+  EXPECT_EQ(services_.engines.destroyed.load(), 1);
+  EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
+  EXPECT_EQ(c.DownloadPercent(), 100);
+  EXPECT_TRUE(c.DownloadFinished());
+  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_EQ(c.AnimKind(), kAnimFinished);
+  ASSERT_EQ(services_.installs.size(), 1u);
+  EXPECT_EQ(services_.installs[0].packagePath, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
+  EXPECT_EQ(services_.installs[0].version, "1.1.4.1");
+  ASSERT_EQ(services_.opened.size(), 1u);
+  const std::string& url = services_.opened[0];
+  EXPECT_NE(url.find("app_from=official"), std::string::npos) << url;
+  EXPECT_NE(url.find("c_dt=popup"), std::string::npos) << url;
+  EXPECT_NE(url.find("c_ad=orvane_orvane_downloader_thankyou"), std::string::npos) << url;
+  EXPECT_NE(url.find("c_ver=1141"), std::string::npos) << url;
+  EXPECT_NE(url.find("client_m=bWFjaGluZQ%3D%3D"), std::string::npos) << url;
+  ASSERT_EQ(services_.started.size(), 1u);
+  EXPECT_EQ(services_.started[0],
+            L"C:\\Program Files\\Orvane\\Orvane Downloader\\Orvane Downloader.exe| --installmode "
+            L"--runapp");
+  EXPECT_EQ(window_.postedCloses.load(), 1);
+  // The posted WM_CLOSE on page 2 closes without a question and reports.
+  c.OnClose();
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_TRUE(window_.ended);
+  EXPECT_EQ(services_.endReports.load(), 1);
+  EXPECT_EQ(services_.endStatus, "success");
+  EXPECT_TRUE(services_.endOptions.autoRunApp);
+  EXPECT_FALSE(services_.endOptions.runApp);
+  EXPECT_EQ(services_.endOptions.shellExecuteResult, 42);
+}
+
+TEST_F(SetupControllerTest, WithoutRunAfterPageTwoStaysAndItsButtonStartsTheProduct) {
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnCommand(kCmdRunAfter);
+  c.OnCommand(kCmdInstall);
+  FinishWorker();
+  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_TRUE(services_.started.empty());
+  EXPECT_EQ(window_.postedCloses.load(), 0);
+  EXPECT_TRUE(window_.Shown(kCtrlInstallButton));
+  EXPECT_EQ(window_.TextOf(kCtrlInstallButton), L"Start Orvane Downloader");
+  EXPECT_GT(window_.finishedStyled.load(), 0);
+  c.OnCommand(kCmdInstall);
+  ASSERT_EQ(services_.started.size(), 1u);
+  EXPECT_NE(services_.started[0].find(L"| --installmode"), std::wstring::npos);
+  EXPECT_EQ(window_.postedCloses.load(), 1);
+  c.OnClose();
+  EXPECT_TRUE(services_.endOptions.runApp);
+  EXPECT_FALSE(services_.endOptions.autoRunApp);
+}
+
+TEST_F(SetupControllerTest, StartButtonArgumentsCarryTheRunOptions) {
+  EXPECT_EQ(StartButtonArguments("", ""), L" --installmode");
+  EXPECT_EQ(StartButtonArguments("a", "b_c"), L" --installmode --option a --installsource b_c");
+  EXPECT_EQ(StartButtonArguments("", "src"), L" --installmode --installsource src");
+}
+
+TEST_F(SetupControllerTest, AFailedInstallationLeavesPageTwoWithoutTheStartButton) {
+  services_.installSucceeds = false;
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnCommand(kCmdInstall);
+  FinishWorker();
+  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_FALSE(c.AllowEnd());
+  EXPECT_FALSE(window_.Shown(kCtrlInstallButton));
+  EXPECT_TRUE(services_.started.empty());
+  c.OnClose();
+  EXPECT_EQ(services_.endStatus, "install_fail");
+}
+
+TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
+  struct Case {
+    const char* name;
+    EngineScript script;
+    bool fileThere;
+    bool descriptorPresent;
+    int page;
+    bool outOfDateMessage;
+  } cases[] = {
+      {"mirrors down", {EngineScript::kFail, 9}, false, true, kPageFailed, false},
+      // The engine reports a too-new descriptor by error code 2 with state 4.
+      {"descriptor newer than the setup",
+       {EngineScript::kFail, static_cast<int32_t>(DownloadError::NeedUpdateDownload)},
+       false,
+       true,
+       kPageFailed,
+       true},
+      {"finished but the file is missing",
+       {EngineScript::kSucceed, 0},
+       false,
+       true,
+       kPageFailed,
+       false},
+      {"no descriptor resource", {EngineScript::kSucceed, 0}, true, false, kPageFailed, false},
+      {"finished", {EngineScript::kSucceed, 0}, true, true, kPageFinished, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedWindow window;
+    FakeServices services;
+    services.descriptor = DescriptorOfSize(1u << 20);
+    services.scripts.push_back(k.script);
+    services.downloadedFileThere = k.fileThere;
+    services.folders.insert(L"C:\\Program Files\\Orvane\\Orvane Downloader");
+    SetupController c(window, services);
+    c.OnInitDialog(SetupIdentity{});
+    if (!k.descriptorPresent) services.descriptor.clear();
+    c.OnBtnInstall();
+    c.JoinWorker();
+    EXPECT_EQ(c.PageState(), k.page);
+    if (k.outOfDateMessage) {
+      EXPECT_EQ(window.plainMessages,
+                std::vector<std::wstring>{std::wstring(L"ERROR: ") + GetLocalizedText(45)});
+    } else {
+      EXPECT_TRUE(window.plainMessages.empty());
+    }
+    if (k.page == kPageFailed) {
+      EXPECT_EQ(window.TextOf(kCtrlInstallButton), L"Try Again");
+      EXPECT_TRUE(window.Shown(kCtrlInstallButton));
+      EXPECT_TRUE(services.installs.empty());
+    }
+    EXPECT_EQ(services.engines.made.load(), services.engines.destroyed.load());
+  }
+}
+
+TEST_F(SetupControllerTest, TryAgainDownloadsAnewAndInstalls) {
+  services_.scripts = {{EngineScript::kFail, 9}, {EngineScript::kSucceed, 0}};
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  FinishWorker();
+  ASSERT_EQ(c.PageState(), kPageFailed);
+  c.OnCommand(kCmdInstall);  // "Try Again"
+  FinishWorker();
+  EXPECT_EQ(services_.engines.started.load(), 2);
+  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_EQ(services_.installs.size(), 1u);
+}
+
+TEST_F(SetupControllerTest, TheInstallButtonDoesNothingWhileTheDownloadRuns) {
+  services_.scripts.push_back({EngineScript::kRunUntilStopped, 0});
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  while (services_.engines.started.load() == 0) std::this_thread::sleep_for(1ms);
+  c.OnBtnInstall();
+  EXPECT_EQ(services_.engines.made.load(), 1);
+  EXPECT_EQ(c.PageState(), kPageWorking);
+  window_.answers = {true};
+  c.OnClose();
+}
+
+TEST_F(SetupControllerTest, ClosingDuringTheDownloadAsksAndYesStopsAndWaitsForTheEngine) {
+  services_.scripts.push_back({EngineScript::kRunUntilStopped, 0});
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  while (services_.engines.started.load() == 0) std::this_thread::sleep_for(1ms);
+
+  window_.answers = {false};
+  EXPECT_EQ(c.OnClose(), 0);
+  EXPECT_EQ(window_.questions, std::vector<std::wstring>{GetLocalizedText(87)});
+  EXPECT_FALSE(window_.hidden);
+  EXPECT_FALSE(c.Closing());
+  EXPECT_EQ(services_.engines.stopped.load(), 0);
+
+  window_.answers = {true};
+  c.OnClose();
+  EXPECT_TRUE(window_.hidden);
+  EXPECT_TRUE(window_.ended);
+  EXPECT_TRUE(c.CloseDone());
+  // The engine was stopped and gone (threads joined) before the end report.
+  EXPECT_GE(services_.engines.stopped.load(), 1);
+  EXPECT_EQ(services_.engines.destroyed.load(), 1);
+  EXPECT_FALSE(services_.engineAliveAtEndReport);
+  EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
+  EXPECT_EQ(services_.endStatus, "donwload_cancel");
+  EXPECT_TRUE(services_.installs.empty());
+  // Nothing waited for a token step that never started.
+  EXPECT_LT(services_.sleeps.load(), 60);
+}
+
+TEST_F(SetupControllerTest, ClosingOnTheWelcomePageAsksAndReportsACancel) {
+  SetupController& c = Open();
+  window_.answers = {true};
+  c.OnCommand(kCmdClose);
+  EXPECT_EQ(window_.questions.size(), 1u);
+  EXPECT_TRUE(window_.ended);
+  EXPECT_EQ(services_.endStatus, "cancel");
+  EXPECT_EQ(services_.engines.made.load(), 0);
+}
+
+TEST_F(SetupControllerTest, ClosingOnTheFailurePageAsksNothing) {
+  services_.scripts.push_back({EngineScript::kFail, 9});
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  FinishWorker();
+  c.OnClose();
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_EQ(services_.endStatus, "downLoad_fail");
+}
+
+TEST_F(SetupControllerTest, NoEngineLeavesTheWorkingPage) {
+  services_.canMakeEngine = false;
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  FinishWorker();
+  EXPECT_EQ(c.PageState(), kPageWorking);
+}
+
+TEST_F(SetupControllerTest, LinksOpenTheirPagesWithClickParameters) {
+  SetupController& c = Open();
+  c.OnCommand(kCmdLicense);
+  c.OnCommand(kCmdPrivacy);
+  ASSERT_EQ(services_.opened.size(), 2u);
+  EXPECT_NE(services_.opened[0].find("/terms-of-use?"), std::string::npos);
+  EXPECT_NE(services_.opened[1].find("/privacy-policy?"), std::string::npos);
+  for (const std::string& url : services_.opened) {
+    EXPECT_NE(url.find("c_dt=click"), std::string::npos) << url;
+    EXPECT_NE(url.find("c_ad=orvane_orvane_downloader&"), std::string::npos) << url;
+    EXPECT_NE(url.find("v=1.1.4.1"), std::string::npos) << url;
+  }
+}
+
+TEST_F(SetupControllerTest, ARepeatedInstallationOpensNoThankYouPage) {
+  SetupController& c = Open();
+  EXPECT_EQ(c.ShowFinishWebPage(false, false), 0);
+  EXPECT_TRUE(services_.opened.empty());
+  EXPECT_EQ(c.BuildFinishOptions().shellExecuteResult, -1);
+}
+
+TEST_F(SetupControllerTest, TheTokenStepGoesThroughTheRecordOnce) {
+  SetupController& c = Open();
+  c.LookUpCookieToken(L"C:\\x\\");
+  EXPECT_EQ(services_.tokenLookups.load(), 1);
+}
+
+TEST_F(SetupControllerTest, EscapeDuringTheDownloadEndsWithoutQuestionOnceTheEngineIsGone) {
+  services_.scripts.push_back({EngineScript::kRunUntilStopped, 0});
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  while (services_.engines.started.load() == 0) std::this_thread::sleep_for(1ms);
+  c.OnCancel();
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_TRUE(window_.ended);
+  EXPECT_EQ(services_.engines.destroyed.load(), 1);
+  EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
+  EXPECT_EQ(services_.endReports.load(), 0);
+}
+
+}  // namespace
