@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After <windows.h>.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,6 +66,19 @@ class Children {
     ASSERT_TRUE(started);
     CloseHandle(child.hThread);
     children_.push_back(child);
+    // Until the child's loader has set up its module list, its executable
+    // path cannot be read, and a path filter lets an unreadable path pass;
+    // the tests want a child whose path the filter really sees.
+    ASSERT_TRUE(WaitForModulePath(child.hProcess)) << "the child's path never became readable";
+  }
+
+  static bool WaitForModulePath(HANDLE process) {
+    for (int i = 0; i < 200; ++i) {
+      wchar_t buffer[MAX_PATH] = {};
+      if (GetModuleFileNameExW(process, nullptr, buffer, MAX_PATH) != 0) return true;
+      if (WaitForSingleObject(process, 50) != WAIT_TIMEOUT) return false;
+    }
+    return false;
   }
 
   // Children still running, after giving terminations time to land.
