@@ -211,12 +211,23 @@ class XMLParse : public IXMLParse {
       for (const auto& child : parsed) {
         if (!child.first.empty() && child.first[0] != '<') hasElement = true;
       }
-      if (!hasElement) return false;
+      if (!hasElement || HoldsNul(parsed)) return false;
       tree_.swap(parsed);
       return true;
     } catch (...) {
       return false;
     }
+  }
+
+  // A character reference to code 0 ("&#0;", "&#x;") decodes to a NUL, which
+  // XML does not allow: such a value would be cut short when written out and
+  // read again, so the document is refused like any other parse error.
+  static bool HoldsNul(const ptree& tree) {
+    if (tree.data().find('\0') != std::string::npos) return true;
+    for (const auto& child : tree) {
+      if (child.first.find('\0') != std::string::npos || HoldsNul(child.second)) return true;
+    }
+    return false;
   }
 
   template <typename T>

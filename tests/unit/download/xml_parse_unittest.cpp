@@ -182,8 +182,14 @@ TEST(XMLParseTest, TextIsParsedOnlyUpToItsFirstNul) {
 
 TEST(XMLParseTest, FailedParseKeepsThePreviousTree) {
   auto xml = Parsed("<a v=\"7\"/>");
-  const char* bad[] = {"",         "   ",           "<!-- only a comment -->", "<a v=\"1\">",
-                       "<a v=1/>", "not xml at all"};
+  const char* bad[] = {"",
+                       "   ",
+                       "<!-- only a comment -->",
+                       "<a v=\"1\">",
+                       "<a v=1/>",
+                       "not xml at all",
+                       "<a v=\"x&#x;y\"/>",
+                       "<a>&#0;</a>"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(xml->LoadXmlText(text, std::string(text).size()));
