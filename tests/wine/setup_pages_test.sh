@@ -27,47 +27,109 @@ rm -rf "$docs/Orvane" "$docs/KesDebugConfig.ini"
 screens="$root/build/screens"
 title="Orvane Downloader Installer"
 log_has() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
-wait_for_log() { # text seconds
-  local i
-  for i in $(seq 1 $(($2 * 2))); do log_has "$1" && return 0; sleep 0.5; done
+# Polls COMMAND... every half second until it succeeds or SECONDS pass.
+wait_until() { # seconds command...
+  local limit=$1 i; shift
+  for i in $(seq 1 $((limit * 2))); do "$@" && return 0; sleep 0.5; done
   return 1
 }
+wait_for_log() { wait_until "$2" log_has "$1"; }
 height_of() { xdotool getwindowgeometry "$1" | awk '/Geometry/ { split($2, g, "x"); print g[2] }'; }
+height_is() { [ "$(height_of "$1")" = "$2" ]; }
+
+# The picture on the screen, read at design points of the window: a
+# screenshot, then "R,G,B" of each point asked for.
+probe_dir=$(mktemp -d)
+trap 'wine_cleanup; rm -rf "$probe_dir"' EXIT
+shot="$probe_dir/screen.png"
+window_origin() { xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'; }
+pixels() { # window x y [x y ...]
+  local origin ox oy format=""
+  origin=$(window_origin "$1") || return 1
+  read -r ox oy <<<"$origin"
+  shift
+  while [ $# -ge 2 ]; do
+    local px=$((ox + $1)) py=$((oy + $2)); shift 2
+    format+="%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)] "
+  done
+  wine_screenshot "$shot" && convert "$shot" -format "$format" info:
+}
+light() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ]; }
+orange() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$r" -ge 200 ] && [ "$g" -le 180 ] && [ "$b" -le 80 ]; }
+# Which page the window shows, from three points: (10, 300) is white only on
+# the failure page and lavender on the welcome and download pages; (10, 380)
+# lies in the band of 0xFDFBF7 on the welcome and failure pages (none on the
+# download page); (200, 362) is on the orange Try Again button.
+band="247,251,253"
+page_shown() { # window
+  local p
+  p=$(pixels "$1" 10 300 10 380 200 362) || return 1
+  set -- $p
+  if [ "$1" = 255,255,255 ] && [ "$2" = "$band" ] && orange "$3"; then echo failed
+  elif [ "$1" != 255,255,255 ] && [ "$2" = "$band" ]; then echo welcome
+  elif [ "$1" != 255,255,255 ] && [ "$2" != "$band" ]; then echo download
+  else echo other; fi
+}
+shows_page() { [ "$(page_shown "$1")" = "$2" ]; }
+# Waits until the window shows PAGE and keeps that screenshot as FILE.
+# The pages seen on the way are kept in pages_seen.
+screenshot_of_page() { # window page seconds file
+  local i page
+  pages_seen=""
+  for i in $(seq 1 $(($3 * 2))); do
+    page=$(page_shown "$1")
+    pages_seen+="$page "
+    if [ "$page" = "$2" ]; then
+      mkdir -p "$(dirname "$4")" && cp "$shot" "$4"
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "  pages seen: $pages_seen"
+  return 1
+}
+# The agreement box at (49, 417): its purple fill when ticked (black where
+# the grown window is not painted yet), light when unticked.
+purple() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$r" -le 150 ] && [ "$b" -ge $((r + 30)) ]; }
+agreement_ticked() { purple "$(pixels "$1" 49 417)"; }
+agreement_unticked() { light "$(pixels "$1" 49 417)"; }
 
 wine_start "$exe"
 if ! window=$(wine_window_id "$title" 300); then
   echo "FAILED: the setup window did not appear"; exit 1
 fi
-sleep 4
-wine_screenshot "$screens/page0-welcome.png"
-check "the countdown runs (Read Setup Cfg Flag logged, window open)" log_has "Read Setup Cfg Flag"
+check "the welcome page is painted" screenshot_of_page "$window" welcome 60 "$screens/page0-welcome.png"
+check "the countdown runs (Read Setup Cfg Flag logged, window open)" wait_for_log "Read Setup Cfg Flag" 30
 
 before=$(height_of "$window")
 # "Custom" at the bottom right of the 622 x 405 design.
 wine_click "$window" 540 372
-sleep 3
-after=$(height_of "$window")
-check "the custom box makes the window 175 pixels taller ($before -> $after)" \
-  [ "$((after - before))" = 175 ]
-wine_screenshot "$screens/page0-custom.png"
+check "the custom box makes the window 175 pixels taller" wait_until 30 height_is "$window" $((before + 175))
+check "the options show the agreement ticked" wait_until 30 agreement_ticked "$window"
+cp "$shot" "$screens/page0-custom.png"
 
 # Unticking the agreement box disables the install button: a click on it
-# then starts nothing.
+# then starts nothing. The window handles clicks in order, so once the box
+# shows ticked again the click on the inert button has been handled.
 wine_click "$window" 50 423
-sleep 1
+check "the agreement box shows unticked" wait_until 30 agreement_unticked "$window"
 wine_click "$window" 311 379
-sleep 3
-check "the install button does nothing while the agreement is unticked" \
-  bash -c '! tr -d "\r" <"$0" | grep -q "OnBtnInstall(OnInstall)"' "$log"
 wine_click "$window" 50 423
-sleep 1
+check "the agreement box shows ticked again" wait_until 30 agreement_ticked "$window"
+check "the install button did nothing while the agreement was unticked" \
+  bash -c '! tr -d "\r" <"$0" | grep -q "OnBtnInstall(OnInstall)"' "$log"
 wine_click "$window" 311 379
 check "the install button starts the run once the agreement is ticked again" \
   wait_for_log "OnBtnInstall(OnInstall)" 20
+check "the download page is painted" screenshot_of_page "$window" download 20 "$screens/page1-download.png"
 check "the download without mirrors fails and shows the retry page" \
   wait_for_log "Download Failed. Show retry." 120
-sleep 3
-wine_screenshot "$screens/page3-failed.png"
+# The page change comes from the download's worker; the window shows it at
+# once (a few seconds cover the screenshots under emulation).
+logged=$SECONDS
+check "the failure page is painted (white page, band, Try Again)" \
+  screenshot_of_page "$window" failed 10 "$screens/page3-failed.png"
+echo "  failure page seen $((SECONDS - logged)) s after the log line (screenshots: $pages_seen)"
 
 # Page 3 closes without a question.
 xdotool mousemove --window "$window" 610 10 click 1
@@ -86,11 +148,13 @@ language_run() { # name language-id
   if ! win=$(wine_window_id "$title" 300); then
     echo "FAILED: the $1 setup window did not appear"; failures=$((failures + 1)); return 1
   fi
-  sleep 4
-  wine_screenshot "$screens/page0-welcome-$1.png"
+  check "$1 welcome page painted" screenshot_of_page "$win" welcome 60 "$screens/page0-welcome-$1.png"
+  local before
+  before=$(height_of "$win")
   wine_click "$win" 540 372
-  sleep 3
-  wine_screenshot "$screens/page0-custom-$1.png"
+  check "$1 custom options open" wait_until 30 height_is "$win" $((before + 175))
+  check "$1 options painted (agreement ticked)" wait_until 30 agreement_ticked "$win"
+  cp "$shot" "$screens/page0-custom-$1.png"
   wine_key "$win" Escape
   if ! wine_wait 120; then
     echo "FAILED: the $1 setup did not end after Escape"; failures=$((failures + 1)); return 1

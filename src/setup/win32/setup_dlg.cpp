@@ -3,11 +3,14 @@
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "app/install_log.h"
 #include "config/download_site_text.h"
 #include "config/localized_text.h"
 #include "config/product_answers.h"
 #include "resources/resource_ids.h"
+#include "setup/page_layout.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
 #include "ui/win32/skin_message_box.h"
@@ -24,6 +27,18 @@ constexpr COLORREF kOptionsColor = 0xFFFEFC;
 constexpr int kW = kSetupDesignWidth;
 constexpr int kH = kSetupDesignHeight;
 constexpr int kTextDownloading = 53;
+// A worker thread's request to repaint at once (a page change off the window
+// thread).
+constexpr UINT kMsgRepaint = WM_APP + 11;
+// Font heights (design pixels) of the texts that shrink to fit.
+constexpr int kButtonFontHeight = 27;  // 20 pt
+constexpr int kBodyFontHeight = 14;
+constexpr int kSmallestFontHeight = 11;
+// Room kept free around the install button's text and beside the labels.
+constexpr int kButtonPadding = 10;
+constexpr int kLabelGap = 8;
+// The check boxes draw their labels this far right of their left edge.
+constexpr int kCheckTextOffset = 20;
 
 std::wstring LoadStringResource(UINT id) {
   const wchar_t* text = nullptr;
@@ -119,8 +134,9 @@ void SetupDlg::LoadPictures() {
   }
   const wchar_t* cjk = SkinCjkFaceName();
   titleFont_ = CreateSkinFont(29, false, window_, cjk);  // 22 pt
-  bodyFont_ = CreateSkinFont(14, false, window_, IsJapaneseSystem() ? cjk : DefaultFaceName());
-  buttonFont_ = CreateSkinFont(27, false, window_, cjk);  // 20 pt
+  bodyFont_ =
+      CreateSkinFont(kBodyFontHeight, false, window_, IsJapaneseSystem() ? cjk : DefaultFaceName());
+  buttonFont_ = CreateSkinFont(kButtonFontHeight, false, window_, cjk);
   smallFont_ = CreateSkinFont(14, false, window_, cjk);
   labelFont_ = CreateSkinFont(12, false, window_, cjk);
 }
@@ -207,8 +223,30 @@ void SetupDlg::CreateControls() {
     made->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kLeft);
     return made;
   };
-  licenseLink_ = link(SkinRect{44 + m0, kH + 8, 44 + m0 + m1, kH + 28}, kCmdLicense, 3);
-  privacyLink_ = link(SkinRect{44 + m2, kH + 139, 44 + m2 + m3, kH + 159}, kCmdPrivacy, 8);
+  // Each link follows its check box's label: at the metric's place, or
+  // further right where the label in this language is wider; the link keeps
+  // at least its own text's width.
+  const HFONT small = smallFont_.get();
+  auto pair = [&](CheckButtonCtrlEx& box, int metric, int linkMetric, int textId, int command,
+                  int top) {
+    const int right = CheckLabelRight(44, metric, kCheckTextOffset,
+                                      MeasureWidth(box.GetText(), small), kLabelGap);
+    const SkinRect boxRect{44, top, right, top + 20};
+    box.SetRect(boxRect);
+    box.SetTextPartRect(kCheckTextOffset, 0, right - 44 - kCheckTextOffset, 20);
+    const int width = std::max(linkMetric, MeasureWidth(GetLocalizedText(textId), small) + 4);
+    return link(SkinRect{right, top, std::min(right + width, kW - 4), top + 20}, command, textId);
+  };
+  licenseLink_ = pair(*acceptCheck_, m0, m1, 3, kCmdLicense, kH + 8);
+  privacyLink_ = pair(*joinCheck_, m2, m3, 8, kCmdPrivacy, kH + 139);
+
+  // The install button may grow up to the custom box's label (drawn
+  // right-aligned, ending 110 pixels right of the box's left edge).
+  installBase_ = SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11};
+  const int customLabelLeft = kW - 148 + 110 - MeasureWidth(GetLocalizedText(1), small);
+  installMaxWidth_ = 2 * (customLabelLeft - kLabelGap - kW / 2);
+  FitInstallButton();
+  LayOutFailureText();
 
   for (ButtonCtrlEx* c : std::initializer_list<ButtonCtrlEx*>{
            installButton_.get(), closeButton_.get(), minimizeButton_.get(), customCheck_.get(),
@@ -221,6 +259,68 @@ void SetupDlg::CreateControls() {
                               549 - 44, 26, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (pathEdit_ != nullptr) {
     SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), TRUE);
+  }
+}
+
+int SetupDlg::MeasureWidth(const std::wstring& text, HFONT font) const {
+  gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
+  if (!memory) return 0;
+  GdiCanvas canvas(memory.get());
+  return canvas.TextWidth(text, FromHandle(font));
+}
+
+HFONT SetupDlg::FontOf(int height, const wchar_t* face) {
+  gdi::Font& font = fitFonts_[{height, face != nullptr ? face : L""}];
+  if (!font) font = CreateSkinFont(height, false, window_, face);
+  return font.get();
+}
+
+void SetupDlg::FitInstallButton() {
+  std::lock_guard<std::recursive_mutex> hold(controlsLock_);
+  if (!installButton_) return;
+  const std::wstring text = installButton_->GetText();
+  const ButtonFit fit = FitCentredButton(
+      installBase_, installMaxWidth_, kButtonPadding, kButtonFontHeight, kSmallestFontHeight,
+      [&](int height) { return MeasureWidth(text, FontOf(height, SkinCjkFaceName())); });
+  installButton_->SetRect(fit.rect);
+  installButton_->SetFont(FromHandle(FontOf(fit.fontHeight, SkinCjkFaceName())));
+}
+
+void SetupDlg::LayOutFailureText() {
+  const CommonRect& logo = logo_->GetRect();
+  SkinRect content =
+      PictureContentBounds(failed182_.Pixels(), failed182_.Width(), failed182_.Height());
+  if (content.Width() > 0) {
+    content = SkinRect{content.left + logo.Left(), content.top + logo.Top(),
+                       content.right + logo.Left(), content.bottom + logo.Top()};
+  }
+  failureTextRect_ = FailureTextRect(content, kW, kH - kBandHeight, 30, 6, 36);
+  // The largest body font at which the wrapped text stays inside.
+  const std::wstring text = GetDownloadFailedText();
+  const wchar_t* face = IsJapaneseSystem() ? SkinCjkFaceName() : DefaultFaceName();
+  gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
+  const int height = FitFontHeight(kBodyFontHeight, kSmallestFontHeight, [&](int h) {
+    if (!memory) return true;
+    GdiCanvas canvas(memory.get());
+    const SkinRect needed =
+        canvas.MeasureText(text, failureTextRect_, skin_format::kWordBreak | skin_format::kCenter,
+                           FromHandle(FontOf(h, face)));
+    return needed.Height() <= failureTextRect_.Height() &&
+           needed.Width() <= failureTextRect_.Width();
+  });
+  failureFont_ = FontOf(height, face);
+  // Centred in the room (a wrapping text is drawn from the top).
+  if (memory) {
+    GdiCanvas canvas(memory.get());
+    const int used =
+        canvas
+            .MeasureText(text, failureTextRect_, skin_format::kWordBreak | skin_format::kCenter,
+                         FromHandle(failureFont_))
+            .Height();
+    if (used < failureTextRect_.Height()) {
+      failureTextRect_.top += (failureTextRect_.Height() - used) / 2;
+      failureTextRect_.bottom = failureTextRect_.top + used;
+    }
   }
 }
 
@@ -295,6 +395,10 @@ INT_PTR SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       controller_->OnClose();
       return 1;
     case WM_ERASEBKGND:
+      return 1;
+    case kMsgRepaint:
+      InvalidateRect(window_, nullptr, FALSE);
+      UpdateWindow(window_);
       return 1;
     case WM_TIMER:
       if (wParam == kRepaintTimer) {
@@ -375,6 +479,7 @@ void SetupDlg::EnableControl(SetupControl control, bool enable) {
 void SetupDlg::SetControlText(SetupControl control, const std::wstring& text) {
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
   if (CommonCtrl* c = Control(control)) c->SetText(text);
+  if (control == kCtrlInstallButton) FitInstallButton();
 }
 
 void SetupDlg::SetChecked(SetupControl control, bool checked) {
@@ -394,10 +499,13 @@ void SetupDlg::StyleFinishedPage() {
                            Pic(closeDone_[0]));
   minimizeButton_->SetBitmaps(Pic(minimizeDone_[0]), Pic(minimizeDone_[1]), Pic(minimizeDone_[2]),
                               Pic(minimizeDone_[0]));
-  const CommonRect& r = installButton_->GetRect();
-  if (r.Right() - r.Left() < kW - 100) {
-    installButton_->SetRect(SkinRect{r.Left() - 100, r.Top(), r.Right() + 100, r.Bottom()});
+  // The finished page's button is 200 pixels wider and has the whole band.
+  if (installBase_.Width() < kW - 100) {
+    installBase_ = SkinRect{installBase_.left - 100, installBase_.top, installBase_.right + 100,
+                            installBase_.bottom};
   }
+  installMaxWidth_ = kW - 40;
+  FitInstallButton();
   installButton_->SetColors(0xBF5300, 0x9300DF, 0xBF5300, 0xD7D7D7);
   installButton_->SetOuterColors(0, 0, 0, 0);
   installButton_->SetInnerColors(0, 0, 0, 0);
@@ -458,7 +566,15 @@ void SetupDlg::EndDialog() {
 }
 
 void SetupDlg::Invalidate() {
-  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+  if (window_ == nullptr) return;
+  if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) {
+    InvalidateRect(window_, nullptr, FALSE);
+  } else {
+    // A page change on a worker (the download's end, the installation's
+    // end): the window thread repaints at once rather than leaving the old
+    // page up until its next paint.
+    PostMessageW(window_, kMsgRepaint, 0, 0);
+  }
 }
 
 // Painting ---------------------------------------------------------------------
@@ -551,10 +667,10 @@ void SetupDlg::DrawFailurePage(GdiCanvas& canvas) {
   const CommonRect& r = logo_->GetRect();
   canvas.Blit(Pic(failed182_), r.Left(), r.Top(), failed182_.Width(), failed182_.Height());
   canvas.Fill(SkinRect{0, kH - kBandHeight, kW, kH}, kBandColor);
-  const std::wstring text = GetDownloadFailedText();
-  canvas.DrawText(text, SkinRect{30, r.Top() + 80, kW - 30, r.Top() + 160},
-                  skin_format::kWordBreak | skin_format::kCenter | skin_format::kVCenter,
-                  GetProductConfig()->GetTextColors()[3], FromHandle(bodyFont_.get()));
+  // Under the picture's content, in the largest body font that fits there.
+  canvas.DrawText(GetDownloadFailedText(), failureTextRect_,
+                  skin_format::kWordBreak | skin_format::kCenter,
+                  GetProductConfig()->GetTextColors()[3], FromHandle(failureFont_));
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
   installButton_->Draw(&canvas);
   closeButton_->Draw(&canvas);

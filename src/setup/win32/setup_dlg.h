@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -70,6 +71,15 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   void DrawCircularProgress(HDC dc, int percent);
   void DrawPixels(HDC dc, const std::vector<uint32_t>& pixels, int x, int y, int width, int height);
   CommonCtrl* Control(SetupControl control) const;
+  // Width of `text` on one line in `font`.
+  int MeasureWidth(const std::wstring& text, HFONT font) const;
+  // The skin font of `height` design pixels in `face`, made once.
+  HFONT FontOf(int height, const wchar_t* face);
+  // Lays the install button out for its current text: widened up to the
+  // room beside the custom box, its font shrunk when even that is too narrow.
+  void FitInstallButton();
+  // The failure text's rectangle and font, from the failure picture.
+  void LayOutFailureText();
 
   RunOptions runOptions_;
   SystemSetupServices services_;
@@ -92,6 +102,14 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   BMData title_[2], close_[3], closeDone_[3], minimize_[3], minimizeDone_[3], box_[4], custom_[4],
       browse_[3];
   gdi::Font titleFont_, bodyFont_, buttonFont_, smallFont_, labelFont_;
+  // Smaller sizes of the button and body faces, made when a text needs them.
+  std::map<std::pair<int, std::wstring>, gdi::Font> fitFonts_;
+  // The install button's place by the language's metric, and how wide it may
+  // grow: up to the custom box's label on the welcome page, wider later.
+  SkinRect installBase_;
+  int installMaxWidth_ = 0;
+  SkinRect failureTextRect_;
+  HFONT failureFont_ = nullptr;
   SpeedSampler speed_;
   std::vector<uint32_t> wipe_;
   bool sized_ = false;
