@@ -10,6 +10,7 @@
 #include "config/localized_text.h"
 #include "config/product_answers.h"
 #include "resources/resource_ids.h"
+#include "setup/install_animation.h"
 #include "setup/page_layout.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
@@ -39,6 +40,9 @@ constexpr int kButtonPadding = 10;
 constexpr int kLabelGap = 8;
 // The check boxes draw their labels this far right of their left edge.
 constexpr int kCheckTextOffset = 20;
+// The installation ripple advances one frame per 10 ms, however often the
+// page is painted.
+constexpr uint32_t kRippleFrameMs = 10;
 
 std::wstring LoadStringResource(UINT id) {
   const wchar_t* text = nullptr;
@@ -649,11 +653,28 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
 }
 
 void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
-  canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
   const CommonRect& r = logo_->GetRect();
-  canvas.Blit(Pic(product132_), r.Left(), r.Top(), product132_.Width(), product132_.Height());
+  const int perMille = SetupController::MapInstallProgress(controller_->InstallProgress());
+  if (finished185_.Width() == kW && finished185_.Height() == kH) {
+    // Rings spread from the bottom centre while the clean page grows with
+    // the progress.
+    const uint32_t now = GetTickCount32();
+    if (!ripple_) {
+      ripple_ = std::make_unique<RippleAnimation>(kW, kH, kW / 2, kH - 50);
+      rippleTick_ = now;
+    }
+    const uint32_t frames = (now - rippleTick_) / kRippleFrameMs;
+    rippleTick_ += frames * kRippleFrameMs;
+    ripple_->Draw(finished185_.Pixels(), product132_.Pixels(), product132_.Width(),
+                  product132_.Height(), r.Left(), r.Top(), perMille, now, static_cast<int>(frames),
+                  rippleFrame_);
+    DrawPixels(canvas.Dc(), rippleFrame_, 0, 0, kW, kH);
+  } else {
+    canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
+    canvas.Blit(Pic(product132_), r.Left(), r.Top(), product132_.Width(), product132_.Height());
+  }
   if (controller_->AnimKind() == kAnimInstalling) {
-    const int percent = SetupController::MapInstallProgress(controller_->InstallProgress()) / 10;
+    const int percent = perMille / 10;
     canvas.DrawText(std::to_wstring(percent) + L"%",
                     SkinRect{kW / 2 - 50, kH - 80, kW / 2 + 50, kH - 20},
                     skin_format::kSingleLine | skin_format::kVCenter | skin_format::kCenter,

@@ -12,6 +12,7 @@
 
 #include "app/run_options.h"
 #include "setup/download_page.h"
+#include "setup/install_animation.h"
 #include "setup/setup_controller.h"
 #include "setup/setup_services.h"
 #include "ui/button_ctrls.h"
@@ -112,6 +113,10 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   HFONT failureFont_ = nullptr;
   SpeedSampler speed_;
   std::vector<uint32_t> wipe_;
+  // The installation page's animation, made when that page first shows.
+  std::unique_ptr<RippleAnimation> ripple_;
+  uint32_t rippleTick_ = 0;
+  std::vector<uint32_t> rippleFrame_;
   bool sized_ = false;
 };
 

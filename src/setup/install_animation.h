@@ -1,0 +1,58 @@
+// The installation page's picture: grey rings spreading from a point at the
+// bottom centre while a clean circle of the background grows with the
+// installation progress until it covers the frame. Pure computation on
+// 32-bit pixel buffers (rows from the top); the window only shows frames.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ui/skin_types.h"
+
+// Distance of each pixel of a width x height frame from (cx, cy).
+std::vector<double> DistanceMap(int width, int height, int cx, int cy);
+
+class RippleAnimation {
+ public:
+  struct Ring {
+    uint32_t birth = 0;  // tick (ms)
+    double radius = 0;
+    double strength = 0;
+  };
+  static constexpr int kLookupSize = 1024;
+  static constexpr uint32_t kRingPeriodMs = 700;
+  static constexpr uint32_t kRingLifeMs = 5000;
+
+  // The centre C of a width x height frame; the distance map is made here,
+  // once, so a frame costs one table lookup per pixel.
+  RippleAnimation(int width, int height, int cx, int cy);
+
+  // One frame into `out` for `perMille` of the installation at tick `now`:
+  // `background` (width x height) revealed inside the growing circle, rings
+  // outside it, and `product` (productWidth x productHeight, white pixels
+  // skipped) at `productPlace` until the circle reaches that corner.
+  // `frames` is how many frame periods passed since the last call: the
+  // circle grows by at most one pixel per period.
+  void Draw(const std::vector<uint32_t>& background, const std::vector<uint32_t>& product,
+            int productWidth, int productHeight, int productLeft, int productTop, int perMille,
+            uint32_t now, int frames, std::vector<uint32_t>& out);
+
+  // The reveal radius of the last frame, the corner distance R (C to (0, 0)).
+  int RevealRadius() const { return reveal_; }
+  int CornerRadius() const { return cornerRadius_; }
+  const std::vector<Ring>& Rings() const { return rings_; }
+  const std::vector<uint32_t>& Lookup() const { return lookup_; }
+
+  // Rings born, grown, faded and dropped for tick `now`.
+  void UpdateRings(uint32_t now);
+  // The colour by distance for the current rings.
+  void BuildLookup();
+
+ private:
+  int width_, height_, cx_, cy_;
+  std::vector<double> distance_;
+  int cornerRadius_;
+  int frameCount_ = 0;
+  int reveal_ = 0;
+  std::vector<Ring> rings_;  // oldest first
+  std::vector<uint32_t> lookup_;
+};
