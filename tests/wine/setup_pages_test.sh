@@ -66,9 +66,9 @@ page_shown() { # window
   p=$(pixels "$1" 10 300 10 380 200 362) || return 1
   set -- $p
   if [ "$1" = 255,255,255 ] && [ "$2" = "$band" ] && orange "$3"; then echo failed
-  elif [ "$1" != 255,255,255 ] && [ "$2" = "$band" ]; then echo welcome
-  elif [ "$1" != 255,255,255 ] && [ "$2" != "$band" ]; then echo download
-  else echo other; fi
+  elif ! light "$1" || ! light "$2" || [ "$1" = 255,255,255 ]; then echo other
+  elif [ "$2" = "$band" ]; then echo welcome
+  else echo download; fi
 }
 shows_page() { [ "$(page_shown "$1")" = "$2" ]; }
 # Waits until the window shows PAGE and keeps that screenshot as FILE.
