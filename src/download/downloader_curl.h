@@ -137,6 +137,13 @@ class DownloaderCurl : public IDownloader {
   void CheckFinish(int32_t rangeId);
   // Reads the target back against the digests (the streamed ones first).
   VerificationResult CheckHash();
+  // Starts the repair of the blocks the streamed digests found bad since
+  // the last call (under the lock).
+  void RepairFoundBlocks();
+  // A range ended while others run: blocks that two ranges wrote and that
+  // now hold all their bytes are read back, and a bad one is repaired at
+  // once (under the lock).
+  void ReadBackSettledBlocks();
   // Verifies and applies the planner's decision; `repair`: bad blocks may be
   // fetched again; `last`: the dispatcher's last word on the run.
   void VerifyAndDecide(bool repair, bool last);
