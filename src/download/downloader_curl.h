@@ -33,9 +33,13 @@ constexpr long kRangeLowSpeedTime = 5;
 constexpr long kRangeTimeoutSeconds = 20000;
 
 // Survey requests (length and flag page) are bounded so that a mirror that
-// accepts and never answers cannot hold the setup.
+// accepts and never answers cannot hold the setup. The survey waits for its
+// slowest mirror and no range starts before it ends, so the whole bound is
+// added to every download that lists such a mirror: 4 s leaves a second
+// after the slowest connect for an answer of a few hundred bytes, which a
+// mirror fit to serve ranges gives in far less.
 constexpr long kSurveyConnectTimeoutSeconds = 3;
-constexpr long kSurveyTimeoutSeconds = 8;
+constexpr long kSurveyTimeoutSeconds = 4;
 // Attempts of the descriptor fetch of StartFromUrl.
 constexpr int32_t kDescriptorFetchAttempts = 3;
 
