@@ -86,6 +86,9 @@ void StreamedBlockDigests::OnReadBack(size_t block, bool good) {
   if (block >= blocks_.size()) return;
   Block& b = blocks_[block];
   b.readBack = true;
+  // Read back after a flush, as the final check reads it: a good block
+  // needs no second reading unless something writes into it again.
+  if (good) b.result = Result::kGood;
   if (!good && !b.reported) {
     b.reported = true;
     newlyBad_.push_back(block);

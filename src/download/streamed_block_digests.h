@@ -37,7 +37,8 @@ class StreamedBlockDigests {
   std::vector<size_t> TakeNewlyBad();
   // A block the digests cannot vouch for (written by two ranges, or out of
   // order) may be read back from the file once all its bytes are there,
-  // once a run; a bad one is then handed out by TakeNewlyBad as well.
+  // once a run; a good one counts as verified (until written again), a bad
+  // one is handed out by TakeNewlyBad.
   bool ReadBackDue(size_t block) const;
   void OnReadBack(size_t block, bool good);
 

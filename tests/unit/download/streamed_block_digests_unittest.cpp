@@ -122,7 +122,8 @@ TEST(StreamedBlockDigestsTest, ABadBlockIsHandedOutOnceWhenItsLastByteArrives) {
 }
 
 // A block two ranges wrote is read back once; a bad one is handed out like
-// one found as it was written, a good one stays for the final check.
+// one found as it was written, a good one counts as verified until a range
+// writes into it again.
 TEST(StreamedBlockDigestsTest, ABlockReadBackIsDueOnceAndABadOneIsHandedOut) {
   const std::string c = Content();
   StreamedBlockDigests digests;
@@ -134,8 +135,12 @@ TEST(StreamedBlockDigestsTest, ABlockReadBackIsDueOnceAndABadOneIsHandedOut) {
   EXPECT_FALSE(digests.ReadBackDue(3)) << "no such block";
   digests.OnReadBack(1, true);
   EXPECT_FALSE(digests.ReadBackDue(1));
-  EXPECT_EQ(digests.BlockResult(1), Result::kUnknown);
+  EXPECT_EQ(digests.BlockResult(1), Result::kGood);
+  EXPECT_TRUE(digests.AllGood());
   EXPECT_TRUE(digests.TakeNewlyBad().empty());
+  digests.OnWrite(2, 9, c.data() + 9, 1);
+  EXPECT_EQ(digests.BlockResult(1), Result::kUnknown);
+  EXPECT_FALSE(digests.ReadBackDue(1)) << "read back once a run";
 
   digests.Reset(c.size(), kBlock, ExpectedDigests(c));
   digests.OnWrite(0, 0, c.data(), 12);
