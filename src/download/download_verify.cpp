@@ -3,6 +3,8 @@
 // split ranges, the end of the run).
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/install_log.h"
 #include "download/downloader_curl.h"
@@ -33,6 +35,7 @@ void DownloaderCurl::CheckFinish(int32_t rangeId) {
   for (const auto& entry : m_ranges) {
     if (entry.second.transfer != nullptr) {
       WriteLog("Download_CheckFinish : continue. now wait (%d).\n", entry.first);
+      ReadBackSettledBlocks();
       return;
     }
   }
@@ -116,6 +119,62 @@ VerificationResult DownloaderCurl::CheckHash() {
   return result;
 }
 
+void DownloaderCurl::RepairFoundBlocks() {
+  AutoMutex hold(m_lock);
+  const std::vector<size_t> blocks = m_streamed.TakeNewlyBad();
+  if (blocks.empty() || !m_downloading) return;
+  // A bad block is known bad whether or not its bytes reached the disk: its
+  // repair need not wait for the other transfers. Whether the file verifies
+  // is still decided once the last transfer has ended.
+  RangePlanner planner(Situation());
+  ApplyPlan(planner.RepairFoundBlocks(blocks), false);
+}
+
+void DownloaderCurl::ReadBackSettledBlocks() {
+  AutoMutex hold(m_lock);
+  if (!m_downloading || !m_streamed.Enabled() ||
+      m_item.blockDigests.size() != m_streamed.BlockCount())
+    return;
+  // The spans the ranges have written, by start.
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& entry : m_ranges) {
+    if (entry.second.pos > entry.second.start)
+      spans.emplace_back(entry.second.start, entry.second.pos);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<size_t> due;
+  for (size_t k = 0; k < m_streamed.BlockCount(); ++k) {
+    if (!m_streamed.ReadBackDue(k)) continue;
+    const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
+    const int64_t end = std::min<int64_t>(first + static_cast<int64_t>(kDigestBlockSize),
+                                          static_cast<int64_t>(m_fileSize));
+    int64_t covered = first;
+    for (const auto& span : spans) {
+      if (span.first > covered) break;
+      covered = std::max(covered, span.second);
+      if (covered >= end) break;
+    }
+    if (covered >= end) due.push_back(k);
+  }
+  if (due.empty()) return;
+  // Read through another handle: what the target's buffer holds goes to the
+  // system first. A failed flush is left to the verification at the end,
+  // which fails the run for it.
+  std::string error;
+  if (!m_file.Flush(error)) return;
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(m_item.targetPath.c_str(), "rb"));
+  if (!file) return;
+  std::vector<char> buffer;
+  for (size_t k : due) {
+    const uint64_t offset = k * kDigestBlockSize;
+    const uint64_t length = std::min<uint64_t>(kDigestBlockSize, m_fileSize - offset);
+    std::string text;
+    if (!RangeDigestText(file.get(), offset, length, buffer, text)) return;
+    m_streamed.OnReadBack(k, text == m_item.blockDigests[k]);
+  }
+  RepairFoundBlocks();
+}
+
 void DownloaderCurl::VerifyAndDecide(bool repair, bool last) {
   AutoMutex hold(m_lock);
   const VerificationResult result = CheckHash();
@@ -151,6 +210,7 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
         const RangeItem range = RangePlanner::NewRange(m_ranges, action, GetTickCount32());
         m_ranges[range.id] = range;
         if (action.repair) {
+          m_repairRequested = true;
           m_repairLink = action.url;
           WriteLog("Download_RepairData : GetBestURL Info, start(%d), end(%d), ID(%d).\n",
                    static_cast<int>(action.start), static_cast<int>(action.end), range.id);

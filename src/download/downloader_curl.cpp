@@ -714,6 +714,7 @@ size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, 
   m_bytesWritten = std::min<uint64_t>(m_bytesWritten + written, m_fileSize);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
             static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
+  RepairFoundBlocks();
   return written;
 }
 

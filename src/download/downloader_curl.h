@@ -33,9 +33,13 @@ constexpr long kRangeLowSpeedTime = 5;
 constexpr long kRangeTimeoutSeconds = 20000;
 
 // Survey requests (length and flag page) are bounded so that a mirror that
-// accepts and never answers cannot hold the setup.
+// accepts and never answers cannot hold the setup. The survey waits for its
+// slowest mirror and no range starts before it ends, so the whole bound is
+// added to every download that lists such a mirror: 4 s leaves a second
+// after the slowest connect for an answer of a few hundred bytes, which a
+// mirror fit to serve ranges gives in far less.
 constexpr long kSurveyConnectTimeoutSeconds = 3;
-constexpr long kSurveyTimeoutSeconds = 8;
+constexpr long kSurveyTimeoutSeconds = 4;
 // Attempts of the descriptor fetch of StartFromUrl.
 constexpr int32_t kDescriptorFetchAttempts = 3;
 
@@ -137,6 +141,13 @@ class DownloaderCurl : public IDownloader {
   void CheckFinish(int32_t rangeId);
   // Reads the target back against the digests (the streamed ones first).
   VerificationResult CheckHash();
+  // Starts the repair of the blocks the streamed digests found bad since
+  // the last call (under the lock).
+  void RepairFoundBlocks();
+  // A range ended while others run: blocks that two ranges wrote and that
+  // now hold all their bytes are read back, and a bad one is repaired at
+  // once (under the lock).
+  void ReadBackSettledBlocks();
   // Verifies and applies the planner's decision; `repair`: bad blocks may be
   // fetched again; `last`: the dispatcher's last word on the run.
   void VerifyAndDecide(bool repair, bool last);

@@ -233,7 +233,18 @@ void RangePlanner::FinishedRange(const RangeItem& finished, std::vector<PlanActi
 // ---------------------------------------------------------------------------
 // Verification's end and repairs.
 
-void RangePlanner::RepairBlock(int64_t first, int64_t last, std::vector<PlanAction>& actions) {
+int64_t RangePlanner::BlockFirst(size_t k) const {
+  return static_cast<int64_t>(static_cast<uint64_t>(k) * kDigestBlockSize);
+}
+
+int64_t RangePlanner::BlockLast(size_t k) const {
+  const uint64_t next = (static_cast<uint64_t>(k) + 1) * kDigestBlockSize;
+  return next >= situation_.fileSize ? static_cast<int64_t>(situation_.fileSize) - 1
+                                     : static_cast<int64_t>(next) - 1;
+}
+
+bool RangePlanner::RepairBlock(int64_t first, int64_t last, bool reportNoMirror,
+                               std::vector<PlanAction>& actions) {
   const RangeItem* covering = nullptr;
   for (const auto& entry : situation_.ranges) {
     if (entry.second.start <= first && entry.second.end >= last) {
@@ -245,12 +256,13 @@ void RangePlanner::RepairBlock(int64_t first, int64_t last, std::vector<PlanActi
   std::string url = BestUrl(covering != nullptr ? &coveringUrl : nullptr, actions);
   if (url.empty()) url = TakeFallback(coveringUrl, kFallbackForRepair, actions);
   if (url.empty()) {
+    if (!reportNoMirror) return false;
     PlanAction none;
     none.kind = PlanAction::Kind::kRepairNoMirror;
     none.start = first;
     none.end = last;
     Add(actions, none);
-    return;
+    return false;
   }
   PlanAction repair;
   repair.kind = PlanAction::Kind::kStartRange;
@@ -259,6 +271,16 @@ void RangePlanner::RepairBlock(int64_t first, int64_t last, std::vector<PlanActi
   repair.end = last;
   repair.url = url;
   Add(actions, repair);
+  return true;
+}
+
+std::vector<PlanAction> RangePlanner::RepairFoundBlocks(const std::vector<size_t>& blocks) {
+  std::vector<PlanAction> actions;
+  for (size_t k : blocks) {
+    if (BlockFirst(k) >= static_cast<int64_t>(situation_.fileSize)) continue;
+    RepairBlock(BlockFirst(k), BlockLast(k), false, actions);
+  }
+  return actions;
 }
 
 std::vector<PlanAction> RangePlanner::AfterVerification(const VerificationResult& result,
@@ -288,6 +310,8 @@ std::vector<PlanAction> RangePlanner::AfterVerification(const VerificationResult
       if (!repair || last || situation_.repairPasses >= kMaxRepairPasses) break;
       const std::vector<bool>& good = result.goodBlocks;
       bool anyBad = false;
+      // Blocks that hold their bytes now or once this pass's repairs end.
+      std::vector<bool> settled(good);
       for (size_t k = 0; k < good.size(); ++k) {
         if (good[k]) continue;
         anyBad = true;
@@ -295,9 +319,10 @@ std::vector<PlanAction> RangePlanner::AfterVerification(const VerificationResult
         const int64_t lastByte = k + 1 == good.size()
                                      ? static_cast<int64_t>(situation_.fileSize) - 1
                                      : first + static_cast<int64_t>(kDigestBlockSize) - 1;
-        RepairBlock(first, lastByte, actions);
+        settled[k] = RepairBlock(first, lastByte, true, actions);
       }
       if (anyBad) {
+        SettleCoveredFailures(settled, actions);
         PlanAction pass;
         pass.kind = PlanAction::Kind::kRepairPass;
         Add(actions, pass);
@@ -311,6 +336,24 @@ std::vector<PlanAction> RangePlanner::AfterVerification(const VerificationResult
   }
   NotVerified(last, actions);
   return actions;
+}
+
+void RangePlanner::SettleCoveredFailures(const std::vector<bool>& settled,
+                                         std::vector<PlanAction>& actions) {
+  const RangeTable ranges = situation_.ranges;
+  for (const auto& entry : ranges) {
+    const RangeItem& range = entry.second;
+    if (range.status != E_Status_Fail || IsFull(range) || range.pos < 0) continue;
+    const size_t firstBlock =
+        static_cast<size_t>(static_cast<uint64_t>(range.pos) / kDigestBlockSize);
+    const size_t lastBlock =
+        static_cast<size_t>(static_cast<uint64_t>(range.end) / kDigestBlockSize);
+    bool covered = lastBlock < settled.size();
+    for (size_t k = firstBlock; covered && k <= lastBlock; ++k) covered = settled[k];
+    // Its missing bytes are verified or being repaired: moving it as well
+    // would fetch them twice.
+    if (covered) Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
+  }
 }
 
 void RangePlanner::NotVerified(bool last, std::vector<PlanAction>& actions) {

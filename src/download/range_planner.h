@@ -115,6 +115,14 @@ class RangePlanner {
   std::vector<PlanAction> AfterVerification(const VerificationResult& result, bool repair,
                                             bool last);
 
+  // Blocks whose digest was found wrong as their last byte was written,
+  // while other transfers may still run: each is fetched again now by the
+  // repair rule (the fastest mirror other than its covering range's, else the
+  // fallback) rather than after the last transfer. A block with no mirror to
+  // repair it from is left to the verification at the end; no repair pass is
+  // spent.
+  std::vector<PlanAction> RepairFoundBlocks(const std::vector<size_t>& blocks);
+
   // The mirror of the fastest range (status running, stopped or finished,
   // speed above 0, first of equal speeds) whose mirror is not `avoid` (any
   // when null); empty when there is none. Adds kUseFallback when the choice
@@ -142,7 +150,17 @@ class RangePlanner {
   void FailedRange(const RangeItem& range, std::vector<PlanAction>& actions, bool& gaveUp);
   void RunningRange(const RangeItem& range, std::vector<PlanAction>& actions);
   void FinishedRange(const RangeItem& finished, std::vector<PlanAction>& actions);
-  void RepairBlock(int64_t first, int64_t last, std::vector<PlanAction>& actions);
+  // Starts a repair range over first..last; false when there is no mirror
+  // to fetch it from (reported as kRepairNoMirror when `reportNoMirror`).
+  bool RepairBlock(int64_t first, int64_t last, bool reportNoMirror,
+                   std::vector<PlanAction>& actions);
+  // First and last byte of block k.
+  int64_t BlockFirst(size_t k) const;
+  int64_t BlockLast(size_t k) const;
+  // A failed range whose missing bytes lie only in blocks that verified or
+  // that this pass repairs needs nothing more: it is stopped (status 1) so
+  // the dispatcher does not move it and fetch the same bytes again.
+  void SettleCoveredFailures(const std::vector<bool>& settled, std::vector<PlanAction>& actions);
   // The end of verification when the file did not verify.
   void NotVerified(bool last, std::vector<PlanAction>& actions);
 

@@ -18,6 +18,7 @@ void StreamedBlockDigests::Clear() {
   fileSize_ = blockSize_ = 0;
   expected_.clear();
   blocks_.clear();
+  newlyBad_.clear();
 }
 
 void StreamedBlockDigests::OnWrite(int32_t writer, int64_t offset, const char* data,
@@ -45,6 +46,10 @@ void StreamedBlockDigests::OnWrite(int32_t writer, int64_t offset, const char* d
         const bool good = DigestToHex(block.md5.Final(), true) == expected_[k];
         block.result = good ? Result::kGood : Result::kBad;
         block.writer = -1;
+        if (!good && !block.reported) {
+          block.reported = true;
+          newlyBad_.push_back(k);
+        }
       }
     } else {
       // Written out of order or by two ranges: only the file can tell.
@@ -64,6 +69,30 @@ StreamedBlockDigests::Result StreamedBlockDigests::BlockResult(size_t block) con
 bool StreamedBlockDigests::AllGood() const {
   return !blocks_.empty() && std::all_of(blocks_.begin(), blocks_.end(),
                                          [](const Block& b) { return b.result == Result::kGood; });
+}
+
+std::vector<size_t> StreamedBlockDigests::TakeNewlyBad() {
+  std::vector<size_t> blocks;
+  blocks.swap(newlyBad_);
+  return blocks;
+}
+
+bool StreamedBlockDigests::ReadBackDue(size_t block) const {
+  return block < blocks_.size() && blocks_[block].result == Result::kUnknown &&
+         !blocks_[block].readBack && !blocks_[block].reported;
+}
+
+void StreamedBlockDigests::OnReadBack(size_t block, bool good) {
+  if (block >= blocks_.size()) return;
+  Block& b = blocks_[block];
+  b.readBack = true;
+  // Read back after a flush, as the final check reads it: a good block
+  // needs no second reading unless something writes into it again.
+  if (good) b.result = Result::kGood;
+  if (!good && !b.reported) {
+    b.reported = true;
+    newlyBad_.push_back(block);
+  }
 }
 
 bool StreamedBlockDigests::AnyBad() const {

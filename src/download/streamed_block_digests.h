@@ -31,6 +31,16 @@ class StreamedBlockDigests {
   Result BlockResult(size_t block) const;
   bool AllGood() const;
   bool AnyBad() const;
+  // Blocks found bad since the last call, each block once per run: what a
+  // range wrote into it is known wrong while the other ranges still write,
+  // so it can be fetched again at once.
+  std::vector<size_t> TakeNewlyBad();
+  // A block the digests cannot vouch for (written by two ranges, or out of
+  // order) may be read back from the file once all its bytes are there,
+  // once a run; a good one counts as verified (until written again), a bad
+  // one is handed out by TakeNewlyBad.
+  bool ReadBackDue(size_t block) const;
+  void OnReadBack(size_t block, bool good);
 
  private:
   struct Block {
@@ -38,10 +48,13 @@ class StreamedBlockDigests {
     uint64_t hashed = 0;  // bytes from the block's start fed to md5
     int32_t writer = -1;  // the range feeding md5; -1 when none does
     Result result = Result::kUnknown;
+    bool reported = false;  // handed out by TakeNewlyBad
+    bool readBack = false;  // read back from the file while ranges ran
   };
 
   uint64_t fileSize_ = 0;
   uint64_t blockSize_ = 0;
   std::vector<std::string> expected_;
   std::vector<Block> blocks_;
+  std::vector<size_t> newlyBad_;
 };

@@ -125,6 +125,38 @@ TEST_F(EngineTest, ACorruptBlockIsFetchedAgainByOneRepairRange) {
   }
 }
 
+TEST_F(EngineTest, ABadBlockIsFetchedAgainWhileOtherRangesStillRun) {
+  MakePackage(kPackageSize);
+  // Two mirrors, four ranges of 1441792 bytes: block 3 lies inside range 2
+  // (mirror 0), which has written it, corrupted, after about 0.65 s. Mirror
+  // 1 is slow: its ranges run for more than two seconds.
+  ASSERT_TRUE(StartMirrors(
+      {{{"--corrupt", "3500000:1", "--throttle", "2000000"}}, {{"--throttle", "600000"}}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+
+  EXPECT_EQ(end.event, kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  ProgressSnapshot snapshot;
+  downloader->GetProgress(snapshot);
+  ASSERT_EQ(snapshot.initialRanges, 4);
+  std::vector<RangeItem> repairs;
+  for (const RangeItem& added : RangesFrom(snapshot, snapshot.initialRanges)) {
+    if (added.start == 3 * 1048576 && added.end == 4 * 1048576 - 1) repairs.push_back(added);
+  }
+  ASSERT_EQ(repairs.size(), 1u) << "one repair range over block 3";
+  EXPECT_EQ(repairs[0].url, urls_[1]);
+  EXPECT_EQ(downloader->GetRepairLink(), urls_[1]);
+  // It started as soon as the block was known bad, not after the last of
+  // the first ranges had ended.
+  uint32_t lastEnd = 0;
+  for (int32_t id = 0; id < snapshot.initialRanges; ++id) {
+    const RangeItem& range = snapshot.ranges.at(id);
+    if (static_cast<int32_t>(range.endTick - repairs[0].createTick) > 0) lastEnd = range.endTick;
+  }
+  EXPECT_NE(lastEnd, 0u) << "the repair started after every first range had ended";
+}
+
 TEST_F(EngineTest, AFailedRangeContinuesOnAnotherMirrorFromItsPosition) {
   MakePackage(kPackageSize);
   // Mirror 0 drops every connection after 100000 bytes; mirror 1 is slow

@@ -379,6 +379,19 @@ TEST(RangePlannerTest, VerificationEndTable) {
        {with(oneMirror, Ended(2, 0, 5000, 2 * kMiB - 1, "A", kFail, 0, 56)), usize, usize, 2},
        V::kBadBlocks, {true, false, true, true}, true, false,
        {"repair-no-mirror " + b1, "repair-pass"}},
+      {"a failed range whose missing bytes this pass repairs is stopped, not moved again",
+       {{Ended(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", kDone, 900),
+         Ended(1, 2 * kMiB, 2 * kMiB + 5000, size - 1, "B", kFail, 0, 56)}, usize, usize, 2},
+       V::kBadBlocks, {true, true, false, false}, true, false,
+       {"start repair " + std::to_string(2 * kMiB) + "-" + std::to_string(3 * kMiB - 1) + " A",
+        "start repair " + b3 + " A", "change 1 end=" + std::to_string(size - 1) + " status=1",
+        "repair-pass"}},
+      {"the same when its first missing block verified (written by another range)",
+       {{Ended(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", kDone, 900),
+         Ended(1, 2 * kMiB, 2 * kMiB + 5000, size - 1, "B", kFail, 0, 56)}, usize, usize, 2},
+       V::kBadBlocks, {true, true, true, false}, true, false,
+       {"start repair " + b3 + " A", "change 1 end=" + std::to_string(size - 1) + " status=1",
+        "repair-pass"}},
       {"a span no range covers: any mirror, and a fallback record without host",
        {{Ended(0, 0, 1000, 999, "A", kDone, 0)}, usize, usize, 2, true}, V::kBadBlocks,
        {true, false, true, true}, true, false,
@@ -426,6 +439,51 @@ TEST(RangePlannerTest, ARepairMarksTheRunForTheDispatcher) {
   planner.AfterVerification(result, true, false);
   EXPECT_TRUE(planner.Situation().repairRequested);
   EXPECT_EQ(planner.Situation().repairPasses, 1);
+}
+
+struct FoundRow {
+  const char* name;
+  Scene setup;
+  std::vector<size_t> blocks;
+  std::vector<std::string> expected;
+};
+
+// Bad blocks found as they were written, while transfers still run.
+TEST(RangePlannerTest, BlocksFoundBadWhileRangesRunTable) {
+  constexpr int64_t kMiB = 1048576;
+  const int64_t size = 3 * kMiB + 1000;
+  const uint64_t usize = static_cast<uint64_t>(size);
+  // Range 0 (A) wrote blocks 0 and 1, range 1 (B) still runs in block 2.
+  const std::vector<R> running = {Live(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", 900),
+                                  Live(1, 2 * kMiB, 2 * kMiB + 10, size - 1, "B", 500)};
+  const std::vector<R> oneMirror = {Live(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", 900),
+                                    Live(1, 2 * kMiB, size, size - 1, "A", 500)};
+  const std::string b0 = "0-" + std::to_string(kMiB - 1);
+  const std::string b1 = std::to_string(kMiB) + "-" + std::to_string(2 * kMiB - 1);
+  const std::string b3 = std::to_string(3 * kMiB) + "-" + std::to_string(size - 1);
+  // clang-format off
+  const FoundRow rows[] = {
+      {"fetched again at once from the fastest mirror other than its range's, no pass spent",
+       {running, usize, 2 * kMiB, 2}, {1}, {"start repair " + b1 + " B"}},
+      {"several blocks: one repair each, in the order found",
+       {running, usize, 2 * kMiB, 2}, {1, 0}, {"start repair " + b1 + " B", "start repair " + b0 + " B"}},
+      {"the last block ends at the file's last byte",
+       {running, usize, usize, 2}, {3}, {"start repair " + b3 + " A"}},
+      {"no other mirror: the fallback, recorded with the covering range's host (kind 0)",
+       {oneMirror, usize, usize, 2, true}, {1}, {"fallback a.example kind=0", "start repair " + b1 + " F"}},
+      {"no mirror at all: nothing now, the verification at the end decides",
+       {oneMirror, usize, usize, 2}, {1}, {}},
+      {"a block past the file's end is no block", {running, usize, usize, 2}, {4}, {}},
+  };
+  // clang-format on
+  for (const FoundRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PlanSituation situation = Situation(row.setup);
+    RangePlanner planner(situation);
+    EXPECT_EQ(Describe(planner.RepairFoundBlocks(row.blocks), situation), row.expected);
+    EXPECT_EQ(planner.Situation().repairPasses, 0);
+    EXPECT_EQ(planner.Situation().repairRequested, !row.expected.empty());
+  }
 }
 
 struct BestRow {

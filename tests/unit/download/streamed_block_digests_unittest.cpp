@@ -95,3 +95,57 @@ TEST(StreamedBlockDigestsTest, ListOfTheWrongLengthSwitchesItOff) {
   EXPECT_FALSE(streamed.AllGood());
   EXPECT_EQ(streamed.BlockResult(0), Result::kUnknown);
 }
+
+// A block found bad is handed out once, as soon as its last byte is written,
+// and never again in the run: a repair that is bad as well is left to the
+// verification at the end.
+TEST(StreamedBlockDigestsTest, ABadBlockIsHandedOutOnceWhenItsLastByteArrives) {
+  const std::string c = Content();
+  StreamedBlockDigests digests;
+  digests.Reset(c.size(), kBlock, ExpectedDigests(c));
+  const std::string bad = c.substr(0, 2) + "X" + c.substr(3, 5);
+  digests.OnWrite(0, 0, bad.data(), 7);
+  EXPECT_TRUE(digests.TakeNewlyBad().empty()) << "the block is not complete yet";
+  digests.OnWrite(0, 7, bad.data() + 7, 1);
+  EXPECT_EQ(digests.TakeNewlyBad(), std::vector<size_t>{0});
+  EXPECT_TRUE(digests.TakeNewlyBad().empty()) << "taken already";
+  // A repair that is bad again, and a bad last block.
+  digests.OnWrite(5, 0, bad.data(), bad.size());
+  const std::string badEnd = c.substr(16, 3) + "X";
+  digests.OnWrite(1, 16, badEnd.data(), badEnd.size());
+  EXPECT_EQ(digests.TakeNewlyBad(), std::vector<size_t>{2});
+  EXPECT_EQ(digests.BlockResult(0), Result::kBad);
+  // A new run hands out again.
+  digests.Reset(c.size(), kBlock, ExpectedDigests(c));
+  digests.OnWrite(0, 0, bad.data(), bad.size());
+  EXPECT_EQ(digests.TakeNewlyBad(), std::vector<size_t>{0});
+}
+
+// A block two ranges wrote is read back once; a bad one is handed out like
+// one found as it was written, a good one counts as verified until a range
+// writes into it again.
+TEST(StreamedBlockDigestsTest, ABlockReadBackIsDueOnceAndABadOneIsHandedOut) {
+  const std::string c = Content();
+  StreamedBlockDigests digests;
+  digests.Reset(c.size(), kBlock, ExpectedDigests(c));
+  digests.OnWrite(0, 0, c.data(), 12);
+  digests.OnWrite(1, 12, c.data() + 12, 8);
+  EXPECT_FALSE(digests.ReadBackDue(0)) << "verified as written";
+  EXPECT_TRUE(digests.ReadBackDue(1));
+  EXPECT_FALSE(digests.ReadBackDue(3)) << "no such block";
+  digests.OnReadBack(1, true);
+  EXPECT_FALSE(digests.ReadBackDue(1));
+  EXPECT_EQ(digests.BlockResult(1), Result::kGood);
+  EXPECT_TRUE(digests.AllGood());
+  EXPECT_TRUE(digests.TakeNewlyBad().empty());
+  digests.OnWrite(2, 9, c.data() + 9, 1);
+  EXPECT_EQ(digests.BlockResult(1), Result::kUnknown);
+  EXPECT_FALSE(digests.ReadBackDue(1)) << "read back once a run";
+
+  digests.Reset(c.size(), kBlock, ExpectedDigests(c));
+  digests.OnWrite(0, 0, c.data(), 12);
+  digests.OnWrite(1, 12, c.data() + 12, 8);
+  digests.OnReadBack(1, false);
+  EXPECT_EQ(digests.TakeNewlyBad(), std::vector<size_t>{1});
+  EXPECT_FALSE(digests.ReadBackDue(1));
+}
