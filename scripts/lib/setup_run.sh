@@ -111,6 +111,7 @@ run_build_exe() {
 # Starts one orvane-mirror process and waits for its "listening on" line.
 run_start_one() { # name args...
   local name=$1; shift
+  : >"$RUN_DIR/$name.log"
   "$RUN_HOST_BUILD/tools/orvane-mirror" "$@" --log "$RUN_DIR/$name.log" \
     >"$RUN_DIR/$name.out" 2>"$RUN_DIR/$name.err" &
   local pid=$! i

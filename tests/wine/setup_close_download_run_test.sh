@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Closing during the download: the five mirrors send slowly, the install
-# button starts the download, the close button asks question 87 (a box of
-# its own; screenshot build/screens/run-close-question.png); "Yes" ends the
-# process within a few seconds, nothing is installed, and the end report
+# button starts the download, Alt+F4 (the close button is hidden on the
+# download page) asks question 87 (a box of its own; screenshot
+# build/screens/run-close-question.png); "No" leaves the download running;
+# asked again, "Yes" ends the process within a few seconds, nothing is
+# installed, and the end report
 # recorded by the stand-in says the download was cancelled
 # (install_status "donwload_cancel").
 # The exe ctest passes is the product build; the run uses the same sources
@@ -43,8 +45,6 @@ sending() { grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log; }
 wait_sending() { local i; for i in $(seq 1 240); do sending && return 0; sleep 0.25; done; return 1; }
 check "the download is running" wait_sending || exit 1
 
-# The close button at the top right.
-wine_click "$window" 610 10
 question=""
 find_question() { # the question box: a window named after the product alone
   local i
@@ -55,8 +55,24 @@ find_question() { # the question box: a window named after the product alone
   done
   return 1
 }
-check "the close button asks the question (text 87)" find_question || exit 1
+question_gone() {
+  local i
+  for i in $(seq 1 80); do
+    xdotool search --onlyvisible --name "^$RUN_PRODUCT\$" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  return 1
+}
+wine_key "$window" alt+F4
+check "Alt+F4 asks the question (text 87)" find_question || exit 1
 wine_screenshot "$screens/run-close-question.png"
+# "No" is the box's second button.
+xdotool mousemove --window "$question" 420 198 sleep 0.3 click 1
+check "\"No\" closes the question" question_gone
+check "... and the setup keeps running" kill -0 "$WINE_PID"
+check "... without closing" bash -c '! tr -d "\r" <"$0" | grep -q "file list:"' "$RUN_LOG"
+wine_key "$window" alt+F4
+check "Alt+F4 asks again" find_question || exit 1
 # "Yes" is the box's first button.
 asked=$(date +%s)
 xdotool mousemove --window "$question" 310 198 sleep 0.3 click 1
