@@ -133,7 +133,7 @@ run_start_mirrors() { # extra args for every mirror...
     RUN_PACKAGE_NAME=$(sed -n 's/.*<download [^>]*name="\([^"]*\)".*/\1/p' "$RUN_DESCRIPTOR")
   for i in 1 2 3 4 5; do
     extra=()
-    [ "$i" = 5 ] && extra=(--bandwidth "${RUN_SLOW_BANDWIDTH:-262144}")
+    [ "$i" = 5 ] && extra=(--bandwidth "${RUN_SLOW_BANDWIDTH:-131072}")
     run_start_one "mirror$i" --file "$RUN_PACKAGE" --bind "$RUN_NET.$i" --port "$RUN_PORT" \
       --url-path "/download/$RUN_PACKAGE_NAME" "${extra[@]}" "$@" || return 1
     run_mirror_pids+=("$RUN_STARTED_PID")
