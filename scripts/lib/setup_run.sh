@@ -7,7 +7,8 @@
 #                            built in build/win32-loopback with that descriptor
 #                            embedded and the statistics and user-information
 #                            addresses pointed at the stand-ins
-#   run_start_mirrors [ARGS] the five mirrors; ARGS go to each of them (faults)
+#   run_start_mirrors [ARGS] the five mirrors; ARGS go to each of them, the
+#                            faults of mirror N alone in RUN_MIRROR_FAULTS[N]
 #   run_stop_mirrors         stop the five mirrors (the services keep running)
 #   run_start_services       the statistics and user-information stand-in
 #   run_browser_recorder     make the prefix's browser a recorder: every address
@@ -126,14 +127,18 @@ run_start_one() { # name args...
 }
 
 # The five mirrors of the descriptor. Mirror 5 is slow (RUN_SLOW_BANDWIDTH
-# bytes/s), so the download page shows its progress for a while.
+# bytes/s), so the download page shows its progress for a while. Faults of
+# one mirror go into RUN_MIRROR_FAULTS[N] (words split at spaces).
+declare -A RUN_MIRROR_FAULTS=()
 run_start_mirrors() { # extra args for every mirror...
-  local i extra
+  local i extra faults
   [ -n "${RUN_PACKAGE_NAME:-}" ] ||
     RUN_PACKAGE_NAME=$(sed -n 's/.*<download [^>]*name="\([^"]*\)".*/\1/p' "$RUN_DESCRIPTOR")
   for i in 1 2 3 4 5; do
     extra=()
     [ "$i" = 5 ] && extra=(--bandwidth "${RUN_SLOW_BANDWIDTH:-131072}")
+    read -ra faults <<<"${RUN_MIRROR_FAULTS[$i]:-}"
+    extra+=("${faults[@]}")
     run_start_one "mirror$i" --file "$RUN_PACKAGE" --bind "$RUN_NET.$i" --port "$RUN_PORT" \
       --url-path "/download/$RUN_PACKAGE_NAME" "${extra[@]}" "$@" || return 1
     run_mirror_pids+=("$RUN_STARTED_PID")

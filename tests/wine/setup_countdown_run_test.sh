@@ -72,16 +72,19 @@ check "Programs shortcut" \
   [ -s "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$RUN_PRODUCT/$RUN_PRODUCT.lnk" ]
 run_wait_file "$RUN_STARTS" 30
 # The installation runs the product once with "/install"; the setup then
-# starts it for the user.
-started_with() { # the last recorded command line, the program's own quoted path aside
+# starts it for the user through the desktop shell's token
+# (CreateProcessWithTokenW with the arguments alone as the command line, so
+# the program's path is not part of it: a start through ShellExecute would
+# put it first). Wine's explorer keeps a "Shell_TrayWnd" window without a
+# virtual desktop, so the shell's process is found.
+started_with() { # the last recorded command line
   local line
   line=$(tr -d '\r' <"$RUN_STARTS" 2>/dev/null | tail -n 1 | cut -f2-)
-  line=${line#\"*\"}
   [ "$(grep -c -- --runapp "$RUN_STARTS" 2>/dev/null)" = 1 ] &&
-    [ "${line# }" = "--installmode --runapp" ] ||
+    [ "$line" = " --installmode --runapp" ] ||
     { echo "    recorded: $(cat "$RUN_STARTS" 2>/dev/null)"; return 1; }
 }
-check "the product was started once, with \" --installmode --runapp\"" started_with
+check "the product was started once as the shell's user, with \" --installmode --runapp\"" started_with
 
 # --- The thank-you page -------------------------------------------------------
 logged=$(tr -d '\r' <"$RUN_LOG" | sed -n 's/.*thankyou url: //p' | head -1)
