@@ -14,7 +14,11 @@
 #   run_browser_recorder     make the prefix's browser a recorder: every address
 #                            opened through the shell is appended to RUN_BROWSED
 #   run_forget_install       remove an earlier installation from the prefix
+#   run_language ID          the setup's texts in language ID (the debug file's
+#                            test-language switch; run_forget_install removes it)
 #   run_start_setup [ARGS]   start the setup (WINE_PID); RUN_LOG is its log
+#   run_wait_painted WINDOW  wait until the window shows its page (a light pixel
+#                            at its left edge: it opens black and fades in)
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
 #   run_reports              the recorded statistics requests, oldest first
 #   run_report_json N        the json_data part of the Nth one
@@ -194,12 +198,35 @@ run_forget_install() {
     >/dev/null 2>&1 || true
 }
 
+run_language() { # language id, e.g. 1031 German, 1041 Japanese
+  printf '[root]\r\nsetup_test_language=%s\r\n' "$1" >"$(wine_documents)/KesDebugConfig.ini"
+}
+
 run_start_setup() {
   : >"$RUN_DIR/wine.out"
   WINE_OUTPUT=$RUN_DIR/wine.out wine_start "$RUN_EXE" "$@"
 }
 
-run_log_has() { tr -d '\r' <"$RUN_LOG" 2>/dev/null | grep -qF -- "$1"; }
+run_wait_painted() { # window
+  local i x y rgb
+  for i in $(seq 1 80); do
+    read -r x y < <(xdotool getwindowgeometry "$1" 2>/dev/null |
+      sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+    if [ -n "$x" ]; then
+      rgb=$(import -window root -crop "1x1+$((x + 8))+$((y + 200))" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -1)
+      # shellcheck disable=SC2086
+      set -- "$1" $rgb
+      [ $# -eq 4 ] && [ "$2" -ge 200 ] && [ "$3" -ge 200 ] && [ "$4" -ge 200 ] && return 0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# grep reads to the end (no -q): an early exit would end tr with SIGPIPE,
+# which pipefail reports as a failure of the match.
+run_log_has() { tr -d '\r' <"$RUN_LOG" 2>/dev/null | grep -F -- "$1" >/dev/null; }
 run_wait_log() { # text seconds
   local i
   for i in $(seq 1 $(($2 * 4))); do run_log_has "$1" && return 0; sleep 0.25; done

@@ -88,7 +88,7 @@ started_with() { # the last recorded command line
     { echo "    recorded: $(cat "$RUN_STARTS")"; return 1; }
 }
 check "with \" --installmode --option promo --installsource partner\"" started_with
-install_params() { tr -d '\r' <"$RUN_STARTS" | head -n 1 | grep -qF ' /option:promo /source:partner'; }
+install_params() { sed -n 1p "$RUN_STARTS" | grep -F ' /option:promo /source:partner' >/dev/null; }
 check "the product's /install run got /option:promo /source:partner" install_params
 end_report=""
 for report in $(run_reports); do

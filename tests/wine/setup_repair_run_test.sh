@@ -4,6 +4,8 @@
 # 64 KiB in its first two answers. The install button's run still installs
 # the sample product byte for byte; the end report names the repair
 # (repair_link, one of the loopback mirrors) and says success.
+# The run is in Japanese (the test-language switch): screenshots of pages 0,
+# 1 and 2 go to build/screens/run-japanese-page*.png.
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
@@ -12,7 +14,7 @@ source "$root/scripts/lib/common.sh"
 source "$root/scripts/wine/env.sh"
 source "$root/scripts/lib/setup_run.sh"
 wine_require_i386
-trap 'run_stop; wine_cleanup' EXIT
+trap 'run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
 
 failures=0
 check() { # description, command...
@@ -34,16 +36,26 @@ RUN_MIRROR_FAULTS[2]="--stall-after 65536 --faulty-gets 2"
 run_start_mirrors || exit 1
 run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
 run_forget_install
+run_language 1041
+shot() { wine_screenshot "$root/build/screens/run-japanese-$1.png"; }
 title="Orvane Downloader Installer"
 
 run_start_setup
 window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
   { echo "FAILED: the setup window did not open"; exit 1; }
+run_wait_painted "$window" && shot page0-welcome
 wine_click "$window" 311 374
 check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
 clicked=$(date +%s)
+# The download page once a mirror has sent a whole range.
+wait_range() {
+  local i
+  for i in $(seq 1 240); do grep -qs " status=206 " "$RUN_DIR"/mirror?.log && return 0; sleep 0.25; done
+  return 1
+}
+wait_range && shot page1-download
 check "the download finishes and the installation begins" run_wait_log "Begin install..." 240
-check "the product is started" run_wait_log "Run Kes!!!" 240
+check "the product is started" run_wait_log "Run Kes!!!" 240 && shot page2-finished
 check "the setup ends by itself" wine_wait 180
 took=$(($(date +%s) - clicked))
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # All mirrors down: the install button starts a download that fails, the
-# window shows page 3 (text 44 with the site name; screenshot
-# build/screens/run-page3-mirrors-down.png) and no product is installed.
-# The mirrors come back; "Try Again" downloads anew, installs the sample
-# product and starts it, and the setup ends by itself.
+# window shows page 3 (text 44 with the site name) and no product is
+# installed. The mirrors come back; "Try Again" downloads anew, installs the
+# sample product and starts it, and the setup ends by itself.
+# The run is in German (the test-language switch): screenshots of pages 0,
+# 3, 1 and 2 go to build/screens/run-german-page*.png.
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
@@ -12,7 +13,7 @@ source "$root/scripts/lib/common.sh"
 source "$root/scripts/wine/env.sh"
 source "$root/scripts/lib/setup_run.sh"
 wine_require_i386
-trap 'run_stop; wine_cleanup' EXIT
+trap 'run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
 
 failures=0
 check() { # description, command...
@@ -26,13 +27,16 @@ xvfb_start || exit 1
 run_start_services || exit 1
 run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
 run_forget_install
+run_language 1031
 screens=$root/build/screens
+shot() { wine_screenshot "$screens/run-german-$1.png"; }
 title="Orvane Downloader Installer"
 
 begin=$(date +%s)
 run_start_setup
 window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
   { echo "FAILED: the setup window did not open"; exit 1; }
+run_wait_painted "$window" && shot page0-welcome
 # The install button, centred at the bottom of the 622 x 405 design; on
 # page 3 the same button says "Try Again".
 wine_click "$window" 311 374
@@ -41,7 +45,7 @@ clicked=$(date +%s)
 check "with every mirror down the download fails to page 3" \
   run_wait_log "Download Failed. Show retry." 240 || exit 1
 failed_after=$(($(date +%s) - clicked))
-wine_screenshot "$screens/run-page3-mirrors-down.png"
+shot page3-failed
 check "nothing was installed" [ ! -e "$RUN_FOLDER/$RUN_PRODUCT.exe" ]
 
 run_start_mirrors || exit 1
@@ -50,8 +54,15 @@ wine_click "$window" 311 374
 retry_started() { [ "$(tr -d '\r' <"$RUN_LOG" | grep -c 'OnBtnInstall(OnInstall)')" -ge 2 ]; }
 wait_retry() { local i; for i in $(seq 1 120); do retry_started && return 0; sleep 0.25; done; return 1; }
 check "\"Try Again\" starts the download anew" wait_retry
+# The download page once a mirror has answered.
+wait_sending() {
+  local i
+  for i in $(seq 1 120); do grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log && return 0; sleep 0.25; done
+  return 1
+}
+wait_sending && shot page1-download
 check "the download finishes and the installation begins" run_wait_log "Begin install..." 240
-check "the product is started" run_wait_log "Run Kes!!!" 240
+check "the product is started" run_wait_log "Run Kes!!!" 240 && shot page2-finished
 check "the setup ends by itself" wine_wait 180
 installed_after=$(($(date +%s) - retried))
 check "the product's files are in the program folder" \
