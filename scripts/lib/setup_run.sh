@@ -19,6 +19,7 @@
 #   run_start_setup [ARGS]   start the setup (WINE_PID); RUN_LOG is its log
 #   run_wait_painted WINDOW  wait until the window shows its page (a light pixel
 #                            at its left edge: it opens black and fades in)
+#   run_wait_page3 WINDOW    wait until the window shows page 3 (white there)
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
 #   run_reports              the recorded statistics requests, oldest first
 #   run_report_json N        the json_data part of the Nth one
@@ -207,18 +208,32 @@ run_start_setup() {
   WINE_OUTPUT=$RUN_DIR/wine.out wine_start "$RUN_EXE" "$@"
 }
 
+# The colour of one pixel of a window on the screen, as "R G B".
+run_pixel() { # window x y
+  local x y
+  read -r x y < <(xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+  [ -n "$x" ] || return 1
+  import -window root -crop "1x1+$((x + $2))+$((y + $3))" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | sed -n 1p
+}
+
 run_wait_painted() { # window
-  local i x y rgb
+  local i r g b
   for i in $(seq 1 80); do
-    read -r x y < <(xdotool getwindowgeometry "$1" 2>/dev/null |
-      sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
-    if [ -n "$x" ]; then
-      rgb=$(import -window root -crop "1x1+$((x + 8))+$((y + 200))" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -1)
-      # shellcheck disable=SC2086
-      set -- "$1" $rgb
-      [ $# -eq 4 ] && [ "$2" -ge 200 ] && [ "$3" -ge 200 ] && [ "$4" -ge 200 ] && return 0
-    fi
+    read -r r g b < <(run_pixel "$1" 8 200)
+    [ -n "$b" ] && [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# Page 3 alone is plain white where the other pages have their light
+# gradient.
+run_wait_page3() { # window
+  local i
+  for i in $(seq 1 60); do
+    [ "$(run_pixel "$1" 8 200)" = "255 255 255" ] && return 0
     sleep 0.25
   done
   return 1

@@ -4,8 +4,10 @@
 # 64 KiB in its first two answers. The install button's run still installs
 # the sample product byte for byte; the end report names the repair
 # (repair_link, one of the loopback mirrors) and says success.
-# The run is in Japanese (the test-language switch): screenshots of pages 0,
-# 1 and 2 go to build/screens/run-japanese-page*.png.
+# The run is in Japanese (the test-language switch) and starts before the
+# mirrors, so its first attempt fails to page 3 and "Try Again" makes the
+# run: screenshots of pages 0, 3, 1 and 2 go to
+# build/screens/run-japanese-page*.png.
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
@@ -33,7 +35,6 @@ corrupt=()
 for k in 0 1 2 3 4 5 6 7 8 9; do corrupt+=(--corrupt "$((k * size / 10 + 1000)):64"); done
 RUN_MIRROR_FAULTS[1]="${corrupt[*]} --faulty-gets 2"
 RUN_MIRROR_FAULTS[2]="--stall-after 65536 --faulty-gets 2"
-run_start_mirrors || exit 1
 run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
 run_forget_install
 run_language 1041
@@ -45,7 +46,15 @@ window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 
   { echo "FAILED: the setup window did not open"; exit 1; }
 run_wait_painted "$window" && shot page0-welcome
 wine_click "$window" 311 374
-check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
+check "the first attempt, before the mirrors, fails to page 3" \
+  run_wait_log "Download Failed. Show retry." 240 || exit 1
+check "page 3 is painted" run_wait_page3 "$window" && shot page3-failed
+run_start_mirrors || exit 1
+# "Try Again" in the install button's place.
+wine_click "$window" 311 374
+retry_started() { [ "$(tr -d '\r' <"$RUN_LOG" | grep -c 'OnBtnInstall(OnInstall)')" -ge 2 ]; }
+wait_retry() { local i; for i in $(seq 1 120); do retry_started && return 0; sleep 0.25; done; return 1; }
+check "\"Try Again\" starts the run" wait_retry || exit 1
 clicked=$(date +%s)
 # The download page once a mirror has sent a whole range.
 wait_range() {
@@ -78,6 +87,6 @@ check "the end report names the repair ($repair)" \
   grep -qE "\"repair_link\" *: *\"http://${RUN_NET//./\\.}\.[1-5]:$RUN_PORT/download/" <<<"$repair"
 check "the log shows the repair" run_log_has "Download_RepairData : GetBestURL Info"
 
-echo "timing: installed and ended ${took} s after the click"
+echo "timing: installed and ended ${took} s after \"Try Again\""
 [ "$failures" -eq 0 ] || tr -d '\r' <"$RUN_LOG" | grep -i "repair\|error\|Finish" | tail -n 30 | sed 's/^/  | /'
 [ "$failures" -eq 0 ]

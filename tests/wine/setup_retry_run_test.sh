@@ -45,7 +45,7 @@ clicked=$(date +%s)
 check "with every mirror down the download fails to page 3" \
   run_wait_log "Download Failed. Show retry." 240 || exit 1
 failed_after=$(($(date +%s) - clicked))
-shot page3-failed
+check "page 3 is painted" run_wait_page3 "$window" && shot page3-failed
 check "nothing was installed" [ ! -e "$RUN_FOLDER/$RUN_PRODUCT.exe" ]
 
 run_start_mirrors || exit 1
