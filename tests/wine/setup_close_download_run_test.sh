@@ -37,6 +37,8 @@ title="Orvane Downloader Installer"
 run_start_setup
 window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
   { echo "FAILED: the setup window did not open"; exit 1; }
+# Clicks count once the window has faded in.
+check "the window is painted" run_wait_painted "$window"
 wine_click "$window" 311 374
 check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
 # The download runs once a mirror has answered the engine's length query

@@ -47,6 +47,8 @@ wait_height() { # window height seconds
 WINE_OUTPUT=$RUN_DIR/wine.out wine_start "$named"
 window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
   { echo "FAILED: the setup window did not open"; exit 1; }
+# Clicks count once the window has faded in.
+check "the window is painted" run_wait_painted "$window"
 # "Custom" at the bottom right; the options open below the 405-pixel design.
 wine_click "$window" 540 372
 check "the custom options open" wait_height "$window" 580 30 || exit 1

@@ -44,7 +44,8 @@ title="Orvane Downloader Installer"
 run_start_setup
 window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
   { echo "FAILED: the setup window did not open"; exit 1; }
-run_wait_painted "$window" && shot page0-welcome
+# Clicks count once the window has faded in.
+check "the window is painted" run_wait_painted "$window" && shot page0-welcome
 wine_click "$window" 311 374
 check "the first attempt, before the mirrors, fails to page 3" \
   run_wait_log "Download Failed. Show retry." 240 || exit 1

@@ -36,7 +36,8 @@ begin=$(date +%s)
 run_start_setup
 window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
   { echo "FAILED: the setup window did not open"; exit 1; }
-run_wait_painted "$window" && shot page0-welcome
+# Clicks count once the window has faded in.
+check "the window is painted" run_wait_painted "$window" && shot page0-welcome
 # The install button, centred at the bottom of the 622 x 405 design; on
 # page 3 the same button says "Try Again".
 wine_click "$window" 311 374
