@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The whole setup run against loopback stand-ins, shared by scripts/demo and
 # the Wine scenario tests (tests/wine/setup_*_run_test.sh). Source it after
 # scripts/wine/env.sh, then call:
@@ -190,7 +191,7 @@ run_browser_recorder() {
 run_forget_install() {
   local user_dir
   user_dir=$(wine_user_dir)
-  rm -rf "$RUN_FOLDER" "$(wine_program_files_x86)/$RUN_PRODUCT" "$(wine_documents)/Orvane" "$(wine_documents)/KesDebugConfig.ini" \
+  rm -rf "${RUN_FOLDER:?}" "$(wine_program_files_x86)/$RUN_PRODUCT" "$(wine_documents)/Orvane" "$(wine_documents)/KesDebugConfig.ini" \
     "$user_dir/AppData/Roaming/$RUN_PRODUCT" \
     "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$RUN_PRODUCT" \
     "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$RUN_PRODUCT" \
