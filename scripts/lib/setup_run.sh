@@ -1,0 +1,267 @@
+# shellcheck shell=bash
+# The whole setup run against loopback stand-ins, shared by scripts/demo and
+# the Wine scenario tests (tests/wine/setup_*_run_test.sh). Source it after
+# scripts/wine/env.sh, then call:
+#   run_build_exe            the sample package (the sample product and
+#                            RUN_DATA_MIB MiB of data), its descriptor naming
+#                            the five mirrors, and OrvaneDownloaderSetup.exe
+#                            built in build/win32-loopback with that descriptor
+#                            embedded and the statistics and user-information
+#                            addresses pointed at the stand-ins
+#   run_start_mirrors [ARGS] the five mirrors; ARGS go to each of them, the
+#                            faults of mirror N alone in RUN_MIRROR_FAULTS[N]
+#   run_stop_mirrors         stop the five mirrors (the services keep running)
+#   run_start_services       the statistics and user-information stand-in
+#   run_browser_recorder     make the prefix's browser a recorder: every address
+#                            opened through the shell is appended to RUN_BROWSED
+#   run_forget_install       remove an earlier installation from the prefix
+#   run_language ID          the setup's texts in language ID (the debug file's
+#                            test-language switch; run_forget_install removes it)
+#   run_start_setup [ARGS]   start the setup (WINE_PID); RUN_LOG is its log
+#   run_wait_painted WINDOW  wait until the window shows its page (a light pixel
+#                            at its left edge: it opens black and fades in)
+#   run_wait_page3 WINDOW    wait until the window shows page 3 (white there)
+#   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
+#   run_reports              the recorded statistics requests, oldest first
+#   run_report_json N        the json_data part of the Nth one
+#   run_stop                 stop everything started here (also on EXIT)
+# The addresses are fixed per checkout (the descriptor and the site settings
+# are compiled into the exe): 127.A.B.1-5 for the mirrors and 127.A.B.10 for
+# the services, A.B taken from the checkout's path so two checkouts on one
+# machine do not meet, all on port RUN_PORT.
+
+RUN_ROOT=${ORVANE_ROOT:?source scripts/wine/env.sh first}
+RUN_HOST_BUILD=${ORVANE_HOST_BUILD:-$RUN_ROOT/build/host}
+RUN_BUILD=$RUN_ROOT/build/win32-loopback
+RUN_EXE=$RUN_BUILD/OrvaneDownloaderSetup.exe
+RUN_DIR=$RUN_ROOT/build/loopback-run
+RUN_DATA_MIB=${RUN_DATA_MIB:-4}
+RUN_PORT=${RUN_PORT:-18611}
+run_hash=$(printf '%s' "$RUN_ROOT" | cksum | cut -d' ' -f1)
+RUN_NET=127.$((100 + run_hash % 100)).$((1 + run_hash / 100 % 250))
+RUN_SERVICES=http://$RUN_NET.10:$RUN_PORT
+RUN_MIRRORS=()
+for run_i in 1 2 3 4 5; do RUN_MIRRORS+=("http://$RUN_NET.$run_i:$RUN_PORT"); done
+RUN_PACKAGE=$RUN_BUILD/samples/OrvaneDownloaderSample.exe
+RUN_DESCRIPTOR=$RUN_DIR/descriptor.xml
+RUN_STATS=$RUN_DIR/stats
+RUN_USER_INFO=$RUN_DIR/user-info
+RUN_BROWSED=$RUN_DIR/browsed.txt
+RUN_LOG="$(wine_documents)/Orvane/Orvane Downloader/Log/install.log"
+RUN_PRODUCT="Orvane Downloader"
+RUN_FOLDER="$(wine_program_files_x86)/Orvane/$RUN_PRODUCT"
+RUN_STARTS="$RUN_FOLDER/$RUN_PRODUCT.exe.runs.txt"
+RUN_UNINSTALL_KEY="HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$RUN_PRODUCT"
+run_mirror_pids=()
+run_service_pid=""
+
+run_say() { printf '[run] %s\n' "$*" >&2; }
+
+# Configures (once) and builds the exe and the sample programs in RUN_BUILD.
+run_configure() { # extra cmake args...
+  local generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  if [ ! -f "$RUN_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$RUN_ROOT" -B "$RUN_BUILD" "${generator[@]}" -DORVANE_CACHE="$ORVANE_CACHE" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$RUN_ROOT/cmake/mingw-i686-posix.cmake" \
+      -DORVANE_STATS_BASE_URL="$RUN_SERVICES" -DORVANE_USERINFO_BASE_URL="$RUN_SERVICES" \
+      "$@" >/dev/null
+  elif [ $# -gt 0 ]; then
+    cmake "$RUN_BUILD" "$@" >/dev/null
+  fi
+}
+
+# The build's own output goes to RUN_DIR/build.log; its tail is shown when
+# it fails.
+run_quiet() {
+  "$@" >>"$RUN_DIR/build.log" 2>&1 && return 0
+  tail -n 30 "$RUN_DIR/build.log" >&2
+  return 1
+}
+
+run_build_exe() {
+  mkdir -p "$RUN_DIR"
+  : >"$RUN_DIR/build.log"
+  local tool
+  for tool in orvane-mirror orvane-descriptor orvane-pack; do
+    [ -x "$RUN_HOST_BUILD/tools/$tool" ] ||
+      { run_say "$RUN_HOST_BUILD/tools/$tool missing (scripts/build host)"; return 1; }
+  done
+  run_quiet run_configure || return 1
+  run_quiet cmake --build "$RUN_BUILD" -j "$(nproc)" --target sample_product || return 1
+  local stale=0 program
+  [ -f "$RUN_PACKAGE" ] || stale=1
+  for program in "$RUN_BUILD/samples/uninstall.exe" "$RUN_BUILD/samples/product/"*.exe; do
+    [ "$program" -nt "$RUN_PACKAGE" ] && stale=1
+  done
+  if [ "$stale" = 1 ]; then
+    run_quiet bash "$RUN_ROOT/scripts/pack-sample" --host-build "$RUN_HOST_BUILD" --win-build "$RUN_BUILD" \
+      --data-mib "$RUN_DATA_MIB" || return 1
+  fi
+  # The descriptor is rewritten only when it changes, so an unchanged
+  # package does not relink the exe.
+  local args=() url
+  for url in "${RUN_MIRRORS[@]}"; do args+=(--mirror "$url"); done
+  "$RUN_HOST_BUILD/tools/orvane-descriptor" --file "$RUN_PACKAGE" --id32 1061 \
+    --version-number 1141 "${args[@]}" --out "$RUN_DESCRIPTOR.new" || return 1
+  if cmp -s "$RUN_DESCRIPTOR.new" "$RUN_DESCRIPTOR"; then
+    rm -f "$RUN_DESCRIPTOR.new"
+  else
+    mv "$RUN_DESCRIPTOR.new" "$RUN_DESCRIPTOR"
+  fi
+  run_quiet run_configure -DORVANE_DESCRIPTOR_FILE="$RUN_DESCRIPTOR" || return 1
+  run_quiet cmake --build "$RUN_BUILD" -j "$(nproc)" --target OrvaneDownloaderSetup || return 1
+  RUN_PACKAGE_NAME=$(sed -n 's/.*<download [^>]*name="\([^"]*\)".*/\1/p' "$RUN_DESCRIPTOR")
+  [ -n "$RUN_PACKAGE_NAME" ] || { run_say "no package name in $RUN_DESCRIPTOR"; return 1; }
+}
+
+# Starts one orvane-mirror process and waits for its "listening on" line.
+run_start_one() { # name args...
+  local name=$1; shift
+  : >"$RUN_DIR/$name.log"
+  "$RUN_HOST_BUILD/tools/orvane-mirror" "$@" --log "$RUN_DIR/$name.log" \
+    >"$RUN_DIR/$name.out" 2>"$RUN_DIR/$name.err" &
+  local pid=$! i
+  RUN_STARTED_PID=$pid
+  for i in $(seq 1 100); do
+    grep -q '^listening on ' "$RUN_DIR/$name.out" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  run_say "$name did not start: $(cat "$RUN_DIR/$name.err")"
+  return 1
+}
+
+# The five mirrors of the descriptor. Mirror 5 is slow (RUN_SLOW_BANDWIDTH
+# bytes/s), so the download page shows its progress for a while. Faults of
+# one mirror go into RUN_MIRROR_FAULTS[N] (words split at spaces).
+declare -A RUN_MIRROR_FAULTS=()
+run_start_mirrors() { # extra args for every mirror...
+  local i extra faults
+  [ -n "${RUN_PACKAGE_NAME:-}" ] ||
+    RUN_PACKAGE_NAME=$(sed -n 's/.*<download [^>]*name="\([^"]*\)".*/\1/p' "$RUN_DESCRIPTOR")
+  for i in 1 2 3 4 5; do
+    extra=()
+    [ "$i" = 5 ] && extra=(--bandwidth "${RUN_SLOW_BANDWIDTH:-131072}")
+    read -ra faults <<<"${RUN_MIRROR_FAULTS[$i]:-}"
+    extra+=("${faults[@]}")
+    run_start_one "mirror$i" --file "$RUN_PACKAGE" --bind "$RUN_NET.$i" --port "$RUN_PORT" \
+      --url-path "/download/$RUN_PACKAGE_NAME" "${extra[@]}" "$@" || return 1
+    run_mirror_pids+=("$RUN_STARTED_PID")
+  done
+}
+
+run_stop_mirrors() {
+  local pid
+  for pid in "${run_mirror_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${run_mirror_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  run_mirror_pids=()
+}
+
+# One orvane-mirror process stands in for both services; the requests are
+# stored in RUN_STATS and RUN_USER_INFO.
+run_start_services() {
+  rm -rf "$RUN_STATS" "$RUN_USER_INFO"
+  mkdir -p "$RUN_USER_INFO"
+  cat >"$RUN_DIR/user-info.json" <<'JSON'
+{"cscode":0,"data":{"api_version":3,"user_info":{"token_id":"T1"},"download_info":[],"update_time":"2024-Jan-05"}}
+JSON
+  run_start_one services --bind "$RUN_NET.10" --port "$RUN_PORT" --stats-dir "$RUN_STATS" \
+    --user-info "$RUN_DIR/user-info.json" --user-info-dir "$RUN_USER_INFO" || return 1
+  run_service_pid=$RUN_STARTED_PID
+}
+
+# Wine opens web addresses with winebrowser, which starts the first program
+# of HKCU\Software\Wine\WineBrowser "Browsers" it can run. Pointed at a
+# script, every address the setup opens through the shell lands in a file.
+run_browser_recorder() {
+  : >"$RUN_BROWSED"
+  local recorder=$RUN_DIR/browser-recorder
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' "$RUN_BROWSED" >"$recorder"
+  chmod +x "$recorder"
+  local current
+  current=$(wine_reg_query 'HKCU\Software\Wine\WineBrowser' /v Browsers |
+    sed -n 's/^ *Browsers *REG_SZ *//p')
+  if [ "$current" != "$recorder" ]; then
+    wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$recorder" /f \
+      >/dev/null 2>&1 || return 1
+  fi
+}
+
+run_forget_install() {
+  local user_dir
+  user_dir=$(wine_user_dir)
+  rm -rf "${RUN_FOLDER:?}" "$(wine_program_files_x86)/$RUN_PRODUCT" "$(wine_documents)/Orvane" "$(wine_documents)/KesDebugConfig.ini" \
+    "$user_dir/AppData/Roaming/$RUN_PRODUCT" \
+    "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$RUN_PRODUCT" \
+    "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$RUN_PRODUCT" \
+    "$user_dir/Desktop/$RUN_PRODUCT.lnk" "$user_dir/Downloads/Orvane" 2>/dev/null
+  "$(command -v wine64 || echo /usr/lib/wine/wine64)" reg delete "$RUN_UNINSTALL_KEY" /f \
+    >/dev/null 2>&1 || true
+}
+
+run_language() { # language id, e.g. 1031 German, 1041 Japanese
+  printf '[root]\r\nsetup_test_language=%s\r\n' "$1" >"$(wine_documents)/KesDebugConfig.ini"
+}
+
+run_start_setup() {
+  : >"$RUN_DIR/wine.out"
+  WINE_OUTPUT=$RUN_DIR/wine.out wine_start "$RUN_EXE" "$@"
+}
+
+# The colour of one pixel of a window on the screen, as "R G B".
+run_pixel() { # window x y
+  local x y
+  read -r x y < <(xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+  [ -n "$x" ] || return 1
+  import -window root -crop "1x1+$((x + $2))+$((y + $3))" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | sed -n 1p
+}
+
+run_wait_painted() { # window
+  local i r g b
+  for i in $(seq 1 80); do
+    read -r r g b < <(run_pixel "$1" 8 200)
+    [ -n "$b" ] && [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# Page 3 alone is plain white where the other pages have their light
+# gradient.
+run_wait_page3() { # window
+  local i
+  for i in $(seq 1 60); do
+    [ "$(run_pixel "$1" 8 200)" = "255 255 255" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# grep reads to the end (no -q): an early exit would end tr with SIGPIPE,
+# which pipefail reports as a failure of the match.
+run_log_has() { tr -d '\r' <"$RUN_LOG" 2>/dev/null | grep -F -- "$1" >/dev/null; }
+run_wait_log() { # text seconds
+  local i
+  for i in $(seq 1 $(($2 * 4))); do run_log_has "$1" && return 0; sleep 0.25; done
+  return 1
+}
+run_wait_file() { # file seconds
+  local i
+  for i in $(seq 1 $(($2 * 4))); do [ -s "$1" ] && return 0; sleep 0.25; done
+  return 1
+}
+
+run_reports() { find "$RUN_STATS" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort; }
+run_report_json() { cat "$(run_reports | sed -n "${1}p")/json_data" 2>/dev/null; }
+
+run_stop() {
+  run_stop_mirrors
+  if [ -n "$run_service_pid" ]; then
+    kill "$run_service_pid" 2>/dev/null || true
+    wait "$run_service_pid" 2>/dev/null || true
+    run_service_pid=""
+  fi
+}

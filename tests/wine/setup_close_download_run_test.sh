@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Closing during the download: the five mirrors send slowly, the install
+# button starts the download, Alt+F4 (the close button is hidden on the
+# download page) asks question 87 (a box of its own; screenshot
+# build/screens/run-close-question.png); "No" leaves the download running;
+# asked again, "Yes" ends the process within a few seconds, nothing is
+# installed, and the end report
+# recorded by the stand-in says the download was cancelled
+# (install_status "donwload_cancel").
+# The exe ctest passes is the product build; the run uses the same sources
+# built with the loopback descriptor (scripts/lib/setup_run.sh).
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/scripts/lib/common.sh"
+source "$root/scripts/wine/env.sh"
+source "$root/scripts/lib/setup_run.sh"
+wine_require_i386
+trap 'run_stop; wine_cleanup' EXIT
+
+failures=0
+check() { # description, command...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
+}
+
+run_build_exe || { echo "FAILED: the setup with the loopback descriptor could not be built"; exit 1; }
+wine_prepare || exit 1
+xvfb_start || exit 1
+run_start_services || exit 1
+# 16 KiB/s each: the 4 MiB package takes about a minute, longer than the test.
+RUN_SLOW_BANDWIDTH=16384 run_start_mirrors --bandwidth 16384 || exit 1
+run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
+run_forget_install
+screens=$root/build/screens
+title="Orvane Downloader Installer"
+
+run_start_setup
+window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
+  { echo "FAILED: the setup window did not open"; exit 1; }
+# Clicks count once the window has faded in.
+check "the window is painted" run_wait_painted "$window"
+wine_click "$window" 311 374
+check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
+# The download runs once a mirror has answered the engine's length query
+# (a range answer, being slow, is logged only when it ends).
+sending() { grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log; }
+wait_sending() { local i; for i in $(seq 1 240); do sending && return 0; sleep 0.25; done; return 1; }
+check "the download is running" wait_sending || exit 1
+
+question=""
+find_question() { # the question box: a window named after the product alone
+  local i
+  for i in $(seq 1 120); do
+    question=$(xdotool search --onlyvisible --name "^$RUN_PRODUCT\$" 2>/dev/null | head -1)
+    [ -n "$question" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+question_gone() {
+  local i
+  for i in $(seq 1 80); do
+    xdotool search --onlyvisible --name "^$RUN_PRODUCT\$" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  return 1
+}
+wine_key "$window" alt+F4
+check "Alt+F4 asks the question (text 87)" find_question || exit 1
+wine_screenshot "$screens/run-close-question.png"
+# "No" is the box's second button.
+xdotool mousemove --window "$question" 420 198 sleep 0.3 click 1
+check "\"No\" closes the question" question_gone
+check "... and the setup keeps running" kill -0 "$WINE_PID"
+check "... without closing" bash -c '! tr -d "\r" <"$0" | grep -q "file list:"' "$RUN_LOG"
+wine_key "$window" alt+F4
+check "Alt+F4 asks again" find_question || exit 1
+# "Yes" is the box's first button.
+asked=$(date +%s)
+xdotool mousemove --window "$question" 310 198 sleep 0.3 click 1
+check "\"Yes\" ends the setup" wine_wait 60
+ended_after=$(($(date +%s) - asked))
+# Bounded below the 30 s an unstarted token step would have been waited for.
+check "it ended within a few seconds (${ended_after} s under emulation)" [ "$ended_after" -lt 30 ]
+check "nothing was installed" [ ! -e "$RUN_FOLDER/$RUN_PRODUCT.exe" ]
+check "the product was not started" [ ! -e "$RUN_STARTS" ]
+cancel_report() { grep -lqE '"install_status" *: *"donwload_cancel"' "$RUN_STATS"/*/json_data 2>/dev/null; }
+check "the end report says the download was cancelled (donwload_cancel)" cancel_report
+check "the log ends with Exit app." run_log_has "Exit app."
+
+echo "timing: ended ${ended_after} s after \"Yes\""
+[ "$failures" -eq 0 ] || tr -d '\r' <"$RUN_LOG" | tail -n 30 | sed 's/^/  | /'
+[ "$failures" -eq 0 ]
