@@ -85,8 +85,13 @@ TEST_F(EngineTest, AWriteErrorEndsTheRunWithoutMovingRanges) {
     ASSERT_TRUE(events_.WaitForEnd(end, 20s)) << "no event 4 or 5";
     EXPECT_EQ(end.event, kEventFailed);
     EXPECT_EQ(end.value2, static_cast<intptr_t>(kPackageSize));
-    // Two dispatcher periods: time enough for a range to be moved.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDispatchPeriodMs + 500));
+    // Once the dispatcher has ended, nothing can move a range any more.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (LogCapture::With("Download_Dispatch Endding").empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(LogCapture::With("Download_Dispatch Endding").empty());
     downloader->GetProgress(snapshot);
   }
   EXPECT_EQ(downloader->GetErrorCode(), static_cast<int32_t>(DownloadError::DownloadExeError));
