@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -347,7 +348,9 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
       }
       EXPECT_EQ(used.size(), healthyLeft ? 2u : 0u);
       if (!healthyLeft) {
+        // The run failed before the target was opened.
         EXPECT_EQ(snapshot.ranges.size(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(target_));
       }
       break;
     case Evidence::kRefused:
