@@ -67,6 +67,9 @@ struct FaultRow {
   std::chrono::seconds notBefore;
 };
 
+// Failure messages name the row.
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+
 FaultRow Verified(const char* name, std::vector<std::string> fault, Evidence evidence) {
   FaultRow row{name,
                std::move(fault),
