@@ -53,7 +53,7 @@ void MirrorFileHandler::Handle(const HttpRequest& request, ResponseWriter& respo
     AnswerMethodNotAllowed(request, response, "GET, HEAD");
     return;
   }
-  bool faulty = true;
+  bool faulty = !(head && faults_.soundHead);
   if (!head && faults_.faultyGets) faulty = gets_.fetch_add(1) < *faults_.faultyGets;
   static const FileFaults kNoFaults;
   const FileFaults& faults = faulty ? faults_ : kNoFaults;

@@ -72,6 +72,9 @@ Faults of the file (its HEAD and GET answers; other paths are not affected):
                        flipped, whatever range they are sent in (repeatable)
   --faulty-gets N      only the first N GET requests of the file get the faults;
                        later GETs are answered correctly (HEAD always gets them)
+  --sound-head         HEAD requests of the file get none of the faults: a
+                       mirror that passes the length query and then fails its
+                       transfers
 
 Statistics service: "/api/common_json_post/?index=common_soft_install"
   --stats-dir DIR      switch the service on and store every request in DIR
@@ -324,6 +327,7 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
       {"--never-answer", &options.neverAnswer},
       {"--ignore-range", &faults.ignoreRange},
       {"--no-length", &faults.noLength},
+      {"--sound-head", &faults.soundHead},
       {"--stats-hang", &stats.hang},
       {"--user-info-hang", &userInfo.hang},
   };

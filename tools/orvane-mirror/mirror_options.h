@@ -26,6 +26,7 @@ struct FileFaults {
   std::optional<uint64_t> closeAfter;   // body bytes after which the connection is closed
   std::vector<ByteSpan> corrupt;        // file bytes served with every bit flipped
   std::optional<uint64_t> faultyGets;   // only the first N GETs get the faults (HEAD always)
+  bool soundHead = false;               // HEAD gets none of the faults (the length query passes)
 };
 
 struct MirrorOptions {

@@ -318,25 +318,5 @@ TEST_F(EngineTest, StartFromUrlGivesUpAfterThreeFailedFetches) {
   EXPECT_EQ(descriptorServer.WaitForRequests(3).size(), 3u);
 }
 
-// One mirror that stalls for good, nowhere to move its ranges: the low-speed
-// limit ends them after its 5 seconds, and the dispatcher gives the run up
-// (16) with libcurl's time-out as the transfer error. The short file admits
-// no repair, so it is not 19.
-TEST_F(EngineTest, AStalledRangeWithNowhereToGoFailsAfterTheLowSpeedTime) {
-  MakePackage(kPackageSize);
-  ASSERT_TRUE(StartMirrors({{{"--stall-after", "50000"}}}));
-  auto downloader = NewDownloader();
-  const auto began = std::chrono::steady_clock::now();
-  const Event end = Run(*downloader, Descriptor(urls_));
-  const auto took = std::chrono::steady_clock::now() - began;
-
-  EXPECT_EQ(end.event, kEventFailed);
-  EXPECT_EQ(downloader->GetErrorCode(), static_cast<int32_t>(DownloadError::DispatchFailError));
-  EXPECT_EQ(downloader->GetCurlError(), 28);  // CURLE_OPERATION_TIMEDOUT
-  // 5 s of silence, then at most one dispatcher period and a margin.
-  // Not before 5 s of silence (how much later is the benchmark's concern).
-  EXPECT_GE(took, 5s);
-}
-
 }  // namespace
 }  // namespace engine_test

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/install_log.h"
 #include "config/site_settings.h"
 #include "download/downloader_curl.h"
 #include "net/mirror/mirror_fixture.h"
@@ -28,6 +29,44 @@ using mirror_test::LoggedRequest;
 using mirror_test::MirrorProcess;
 using mirror_test::PatternBytes;
 using mirror_test::ScratchFolder;
+
+// Collects the install log's lines while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    std::lock_guard<std::mutex> hold(Lock());
+    Lines().clear();
+    GetLog().SetLineSink(&LogCapture::Sink);
+  }
+  ~LogCapture() { GetLog().SetLineSink(nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // The lines that contain `text`.
+  static std::vector<std::string> With(const std::string& text) {
+    std::lock_guard<std::mutex> hold(Lock());
+    std::vector<std::string> found;
+    for (const std::string& line : Lines()) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  static int Sink(const char* text) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Lines().emplace_back(text);
+    return 0;
+  }
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+};
 
 // One event as the callback received it.
 struct Event {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "download/error_codes.h"
@@ -19,6 +21,23 @@ struct SurveyCase {
   std::vector<size_t> used;  // indexes of the mirrors in use, in order; empty: the survey fails
   int32_t ranges;
 };
+
+// True while a TCP connection to `port` is established on this machine
+// (/proc/net/tcp: remote address and port in hex, state 01).
+bool ConnectionOpenTo(uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    if (!(fields >> slot >> local >> remote >> state)) continue;
+    const size_t colon = remote.find(':');
+    if (colon == std::string::npos || state != "01") continue;
+    if (std::stoul(remote.substr(colon + 1), nullptr, 16) == port) return true;
+  }
+  return false;
+}
 
 MirrorSpec Healthy(int32_t pingMs = -1) { return MirrorSpec{{}, false, pingMs}; }
 MirrorSpec Fallback(std::vector<std::string> args = {}) { return MirrorSpec{args, true, -1}; }
@@ -129,10 +148,12 @@ TEST_F(EngineTest, StopDuringTheSurveyEndsItWithoutTouchingTheTarget) {
   auto downloader = NewDownloader();
   const std::string descriptor = Descriptor(urls_);
   ASSERT_EQ(downloader->StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
-  for (int i = 0; i < 500 && downloader->Pings() == 0; ++i) std::this_thread::sleep_for(10ms);
+  // The length query to the first mirror is held once its connection is open.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!ConnectionOpenTo(mirrors_[0]->Port()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(ConnectionOpenTo(mirrors_[0]->Port())) << "the length query was not sent";
   ASSERT_GE(downloader->Pings(), 1);
-  // Give the length query time to be sent and held.
-  std::this_thread::sleep_for(300ms);
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(downloader->Stop(), kS_OK);
   EXPECT_FALSE(downloader->IsDownloading());

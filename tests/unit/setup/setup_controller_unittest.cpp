@@ -20,6 +20,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Polls `done` until it holds; false when 10 s passed first.
+template <typename Done>
+bool WaitUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 // The window: control states, timers, message boxes and calls, recorded.
 class ScriptedWindow : public ISetupWindow {
  public:
@@ -742,7 +753,7 @@ TEST_F(SetupControllerTest, TheInstallButtonDoesNothingWhileTheDownloadRuns) {
   SetupController& c = Open();
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
-  while (services_.engines.started.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitUntil([this] { return services_.engines.started.load() > 0; }));
   c.OnBtnInstall();
   EXPECT_EQ(services_.engines.made.load(), 1);
   EXPECT_EQ(c.PageState(), kPageWorking);
@@ -755,7 +766,7 @@ TEST_F(SetupControllerTest, ClosingDuringTheDownloadAsksAndYesStopsAndWaitsForTh
   SetupController& c = Open();
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
-  while (services_.engines.started.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitUntil([this] { return services_.engines.started.load() > 0; }));
 
   window_.answers = {false};
   EXPECT_EQ(c.OnClose(), 0);
@@ -842,7 +853,7 @@ TEST_F(SetupControllerTest, EscapeDuringTheDownloadEndsWithoutQuestionOnceTheEng
   SetupController& c = Open();
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
-  while (services_.engines.started.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitUntil([this] { return services_.engines.started.load() > 0; }));
   c.OnCancel();
   EXPECT_TRUE(window_.questions.empty());
   EXPECT_TRUE(window_.ended);

@@ -155,14 +155,14 @@ TEST_F(CookieTokenTest, TokenStepWaitsOnceForTheChecker) {
   const fs::path folder = fs::path(MachineRoot()) / "Program Files" / "Late";
   fs::create_directories(folder);
   // The checker arrives during the wait: only the first line is logged.
-  std::thread late([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ofstream(folder / "devcon.exe") << "x";
-  });
+  TokenCheckerCalls calls = StepCalls(identity_, std::chrono::milliseconds(0));
+  int waits = 0;
+  calls.wait = [&](unsigned) {
+    if (waits++ == 0) std::ofstream(folder / "devcon.exe") << "x";
+  };
   LogCapture log;
-  RunTokenChecker(AnsiToWide(folder.string()),
-                  StepCalls(identity_, std::chrono::milliseconds(1000)));
-  late.join();
+  RunTokenChecker(AnsiToWide(folder.string()), calls);
+  EXPECT_EQ(waits, 1);
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TokenChecker not found,wait 2 s\n"}));
 }
 
