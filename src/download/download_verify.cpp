@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/install_log.h"
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
 #include "system/file_io.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
 

@@ -15,11 +15,11 @@
 #include <tuple>
 #include <vector>
 
-#include "config/site_settings.h"
 #include "download/downloader_curl.h"
 #include "net/mirror/mirror_fixture.h"
 #include "system/icmp_ping.h"
 #include "system/md5.h"
+#include "system/site_settings.h"
 
 namespace engine_test {
 

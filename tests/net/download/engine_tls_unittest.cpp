@@ -10,9 +10,9 @@
 #include <regex>
 #include <sstream>
 
-#include "download/curl_tls.h"
 #include "download/error_codes.h"
 #include "net/download/engine_fixture.h"
+#include "system/curl_tls.h"
 
 namespace engine_test {
 namespace {
