@@ -43,7 +43,7 @@ using StatsClock = uint32_t (*)();
 class StatsIdentity {
  public:
   StatsIdentity(std::string domain, std::string productId, std::string appKey, bool x64Edition,
-                std::string languageCode);
+                std::string languageCode = std::string());
   virtual ~StatsIdentity() = default;
   StatsIdentity(const StatsIdentity&) = delete;
   StatsIdentity& operator=(const StatsIdentity&) = delete;
