@@ -175,6 +175,8 @@ class StatsReportTest : public testing::Test {
     args.productId = "3002";
     args.productName = "Orvane Downloader";
     args.mail = "user@example.com";
+    // The language the setup hands over: its texts' language.
+    args.languageCode = GetLanguageCode();
     args.x64Edition = false;
     args.x64System = true;
     auto record = std::make_unique<StatsRecord>(args);
