@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "app/debug_switches.h"
-#include "app/install_log.h"
 #include "config/product_answers.h"
+#include "system/debug_switches.h"
 #include "system/folders.h"
+#include "system/install_log.h"
 #include "system/windows_version.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "config/localized_text.h"
 
-#include "app/debug_switches.h"
-#include "app/install_log.h"
+#include "system/debug_switches.h"
+#include "system/install_log.h"
 #include "system/user_language.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "config/orvane_product_config.h"
 
-#include "config/site_settings.h"
+#include "system/site_settings.h"
 
 namespace {
 

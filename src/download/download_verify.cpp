@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/install_log.h"
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
 #include "system/file_io.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download/download_types.h"
+#include "system/proxy_settings.h"
 #include "system/result_codes.h"
 
 // Events handed to the callback as (event, value1, value2).
@@ -60,15 +61,6 @@ struct RangeItem {
 };
 
 using RangeTable = std::map<int32_t, RangeItem>;
-
-struct ProxySettings {
-  int32_t enabled = 0;
-  int32_t type = 0;  // 0 HTTP, 1 SOCKS5; any other type sets no proxy
-  std::string host;
-  std::string port;
-  std::string user;
-  std::string password;
-};
 
 struct ProgressSnapshot {
   int32_t initialRanges = 0;

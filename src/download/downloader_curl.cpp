@@ -10,15 +10,15 @@
 #include <new>
 #include <utility>
 
-#include "app/install_log.h"
-#include "download/curl_handle.h"
-#include "download/curl_tls.h"
 #include "download/descriptor.h"
 #include "download/error_codes.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
 #include "download/range_answer.h"
+#include "system/curl_handle.h"
+#include "system/curl_tls.h"
 #include "system/file_io.h"
+#include "system/install_log.h"
 #include "system/md5.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
@@ -29,11 +29,6 @@ constexpr char kRangeUserAgent[] = "Downloader";
 constexpr char kDescriptorUserAgent[] = "Lavf/55.13.102";
 
 }  // namespace
-
-void EnsureCurlGlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
 
 // One range transfer: handed to the worker thread, which owns it.
 struct DownloaderCurl::Transfer {

@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/install_log.h"
-#include "config/site_settings.h"
-#include "download/curl_handle.h"
-#include "download/curl_tls.h"
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "download/mirror_survey_plan.h"
 #include "download/mirror_url.h"
+#include "system/curl_handle.h"
+#include "system/curl_tls.h"
 #include "system/icmp_ping.h"
+#include "system/install_log.h"
+#include "system/site_settings.h"
 #include "system/tick_count.h"
 
 namespace {

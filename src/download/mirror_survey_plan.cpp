@@ -4,9 +4,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/install_log.h"
-#include "config/site_settings.h"
 #include "download/mirror_url.h"
+#include "system/install_log.h"
+#include "system/site_settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "download/mirror_url.h"
 
-#include "config/site_settings.h"
+#include "system/site_settings.h"
 
 std::string GetHostFromUrl(const std::string& url) {
   static const std::string kHttps = "https://";

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/install_log.h"
 #include "system/file_io.h"
+#include "system/install_log.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/install_log.h"
 #include "config/product_answers.h"
 #include "setup/install_error.h"
 #include "setup/main_exe_params.h"
@@ -22,6 +21,7 @@
 #include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/format_text.h"
+#include "system/install_log.h"
 #include "system/install_services.h"
 #include "system/processes.h"
 #include "system/shell_execute.h"

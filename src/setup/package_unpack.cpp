@@ -8,13 +8,13 @@
 #include <new>
 #include <system_error>
 
-#include "app/install_log.h"
 #include "setup/install_error.h"
 #include "setup/package_header.h"
 #include "setup/seven_zip_runner.h"
 #include "setup/wide_fs_path.h"
 #include "system/folder_tree.h"
 #include "system/folders.h"
+#include "system/install_log.h"
 #include "system/install_services.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"

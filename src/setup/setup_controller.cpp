@@ -3,14 +3,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/install_log.h"
 #include "config/localized_text.h"
 #include "config/product_answers.h"
 #include "download/descriptor.h"
 #include "download/error_codes.h"
+#include "setup/download_stats.h"
 #include "setup/registration_names.h"
 #include "setup/web_params.h"
 #include "system/format_text.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 namespace {
@@ -189,6 +190,7 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   args.productId = GetProductId(*config_, is64Edition_);
   args.productName = config_->GetProductName();
   args.mail = services_.RegisteredEmail();
+  args.languageCode = GetLanguageCode();
   args.x64Edition = is64Edition_;
   args.x64System = services_.IsX64System();
   stats_ = std::make_unique<StatsRecord>(args);

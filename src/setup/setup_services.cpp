@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "config/product_answers.h"
+#include "config/product_config.h"
 #include "resources/resource_ids.h"
 #include "setup/system_support.h"
 #include "setup/uninstall_key.h"
@@ -137,7 +138,9 @@ bool SystemSetupServices::RunAsShellUser(const std::wstring& program,
 }
 
 std::string SystemSetupServices::MachineId() { return GetMachineId(); }
-std::string SystemSetupServices::RegisteredEmail() { return GetRegisteredEmail(); }
+std::string SystemSetupServices::RegisteredEmail() {
+  return GetRegisteredEmail(GetProductConfig()->GetBrandName());
+}
 std::string SystemSetupServices::CachedToken() { return GetCachedToken(); }
 
 void SystemSetupServices::Sleep(unsigned milliseconds) {

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/install_log.h"
 #include "setup/seven_zip_console.h"
 #include "setup/wide_fs_path.h"
 #include "system/file_io.h"
 #include "system/folder_tree.h"
 #include "system/folders.h"
+#include "system/install_log.h"
 #include "system/install_services.h"
 #include "system/platform_misc.h"
 #include "system/text_convert.h"

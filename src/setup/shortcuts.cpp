@@ -1,9 +1,9 @@
 #include "setup/shortcuts.h"
 
-#include "app/install_log.h"
 #include "config/localized_text.h"
 #include "system/file_io.h"
 #include "system/folder_tree.h"
+#include "system/install_log.h"
 #include "system/shell_link.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/install_log.h"
 #include "system/executable_list_log.h"
 #include "system/file_io.h"
 #include "system/folders.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 namespace {

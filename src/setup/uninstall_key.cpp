@@ -1,7 +1,7 @@
 #include "setup/uninstall_key.h"
 
-#include "app/install_log.h"
 #include "setup/registration_names.h"
+#include "system/install_log.h"
 #include "system/reg_key.h"
 
 bool WriteUninstallString(const std::string& keyName, const std::string& valueName,

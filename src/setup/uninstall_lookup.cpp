@@ -1,7 +1,7 @@
 #include "setup/uninstall_lookup.h"
 
-#include "app/install_log.h"
 #include "setup/uninstall_key.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 std::wstring GetOldVersionInstallPath(const std::string& keyName) {

@@ -1,6 +1,6 @@
 // The tracking parameters of the product's web pages (the thank-you page, the
-// licence and privacy links) and their encodings. Pure functions: the caller
-// gathers the machine's values and passes them in.
+// licence and privacy links), URL- and Base64-encoded (system/text_encoding.h).
+// Pure functions: the caller gathers the machine's values and passes them in.
 //
 // Each builder makes a parameter text and puts it in front of the address's
 // own query by replacing every "?" of the address; an address without "?"
@@ -9,18 +9,7 @@
 #include <string>
 
 #include "config/product_config.h"
-
-// Letters, digits, "-", "_", "." and "~" stay; a blank becomes "+"; every other
-// byte becomes "%" and two upper-case hexadecimal digits.
-std::string UrlEncode(const std::string& text);
-
-// Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks) of bytes.
-std::string Base64Encode(const std::string& bytes);
-
-// Bytes of a standard Base64 text. Decoding stops at the first "=" or at the
-// first character outside the alphabet; a last group of two or three
-// characters gives one or two bytes, a lone character none.
-std::string Base64Decode(const std::string& text);
+#include "system/text_encoding.h"
 
 // "client_m" (the machine identifier), "client_e" (the registered e-mail, when
 // not empty), both Base64 and then URL encoded, and "client_t" (the user token

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "download/curl_handle.h"
-#include "download/curl_tls.h"
+#include "system/curl_handle.h"
+#include "system/curl_tls.h"
 
 namespace {
 

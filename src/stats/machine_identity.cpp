@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/install_log.h"
+#include "system/install_log.h"
 #include "system/network_adapters.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // The mirrors of one download as the statistics report them: what the
 // survey found of every mirror, how much each used mirror delivered and why
 // ranges left it for the fallback mirror, as JSON objects and as one text.
+// The setup fills them from the download engine's records
+// (setup/download_stats.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "download/downloader.h"
 #include "stats/json_doc.h"
 
 // One mirror in the statistics. A new one has empty texts, false flags and
@@ -41,18 +42,6 @@ struct DownloadOutcome {
   bool fallbackTimeout = false;
   bool fallbackSuccess = false;
 };
-
-// Fills the two mirror lists and the four fallback flags of `outcome` from
-// the downloader's queries after it stopped: every surveyed mirror; every
-// used mirror with the kilobytes of the first size record of its host and
-// the reasons of the fallback records of its host, each word once, in
-// record order, each followed by ",". A flag is set when any record of its
-// kind names a used mirror.
-void BuildMirrorStats(const std::vector<MirrorRecord>& allMirrors,
-                      const std::vector<MirrorRecord>& usedMirrors,
-                      const std::vector<UrlSizeRecord>& urlSizes,
-                      const std::vector<FallbackUseRecord>& fallbackRecords,
-                      DownloadOutcome& outcome);
 
 // The array of per-mirror objects ("invalid", "domain", "ping_time", "ping",
 // "is_full", "cfg_file_size_kb", "web_file_size_kb", and for used mirrors

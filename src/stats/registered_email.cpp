@@ -1,6 +1,5 @@
 #include "stats/registered_email.h"
 
-#include "config/product_config.h"
 #include "system/reg_key.h"
 
 namespace {
@@ -23,8 +22,8 @@ std::string RegisteredEmailKeyPath(const std::string& brandName) {
   return "Software\\" + brandName + "\\RegInfo\\Username";
 }
 
-std::string GetRegisteredEmail() {
-  const std::string path = RegisteredEmailKeyPath(GetProductConfig()->GetBrandName());
+std::string GetRegisteredEmail(const std::string& brandName) {
+  const std::string path = RegisteredEmailKeyPath(brandName);
   const std::string email = ReadEmail(path, RegView::kDefault);
   if (!email.empty()) return email;
   return ReadEmail(path, RegView::k64);

@@ -11,5 +11,6 @@ constexpr size_t kRegisteredEmailBufferBytes = 780;
 // "Software\\" + brand + "\\RegInfo\\Username".
 std::string RegisteredEmailKeyPath(const std::string& brandName);
 
-// The address, or the empty text when there is none.
-std::string GetRegisteredEmail();
+// The address registered under `brandName` (the product configuration's
+// brand), or the empty text when there is none.
+std::string GetRegisteredEmail(const std::string& brandName);

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <memory>
 
-#include "download/curl_handle.h"
-#include "download/curl_tls.h"
 #include "stats/json_doc.h"
 #include "stats/stats_record.h"
+#include "system/curl_handle.h"
+#include "system/curl_tls.h"
 #include "system/file_io.h"
 #include "system/text_convert.h"
 

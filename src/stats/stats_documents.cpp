@@ -2,7 +2,6 @@
 // statistics service expects them.
 #include <boost/format.hpp>
 
-#include "config/localized_text.h"
 #include "stats/machine_identity.h"
 #include "stats/stats_keys.h"
 #include "stats/stats_record.h"
@@ -30,7 +29,7 @@ JsonDoc StatsIdentity::BuildAppObject(const std::string& appKey, const std::stri
     origin = appFrom;
   }
   JsonDoc app;
-  app.AddString(key::kLanguage, GetLanguageCode());
+  app.AddString(key::kLanguage, languageCode);
   app.AddString(key::kSystemVersion, GetWindowsVersionName());
   app.AddString(key::kId, appKey);
   app.AddString(key::kType, EditionText(x64Edition));

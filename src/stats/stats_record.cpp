@@ -12,11 +12,12 @@ uint32_t TickSeconds() { return GetTickCount32() / 1000; }
 }  // namespace
 
 StatsIdentity::StatsIdentity(std::string domain, std::string productId, std::string appKey,
-                             bool x64Edition)
+                             bool x64Edition, std::string languageCode)
     : domain(std::move(domain)),
       productId(std::move(productId)),
       appKey(std::move(appKey)),
-      x64Edition(x64Edition) {}
+      x64Edition(x64Edition),
+      languageCode(std::move(languageCode)) {}
 
 void StatsIdentity::SetAppFrom(const std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -24,7 +25,7 @@ void StatsIdentity::SetAppFrom(const std::string& text) {
 }
 
 StatsRecord::StatsRecord(const StatsRecordArgs& args)
-    : StatsIdentity(args.domain, args.productId, args.appKey, args.x64Edition),
+    : StatsIdentity(args.domain, args.productId, args.appKey, args.x64Edition, args.languageCode),
       reportUrl(args.reportUrl),
       uuid(args.uuid.empty() ? NewGuidText() : args.uuid),
       option(args.option),

@@ -42,7 +42,8 @@ using StatsClock = uint32_t (*)();
 // reports and the cookie-token step.
 class StatsIdentity {
  public:
-  StatsIdentity(std::string domain, std::string productId, std::string appKey, bool x64Edition);
+  StatsIdentity(std::string domain, std::string productId, std::string appKey, bool x64Edition,
+                std::string languageCode = std::string());
   virtual ~StatsIdentity() = default;
   StatsIdentity(const StatsIdentity&) = delete;
   StatsIdentity& operator=(const StatsIdentity&) = delete;
@@ -57,6 +58,7 @@ class StatsIdentity {
   std::atomic<bool> useCookiesToken{false};   // the cookie-token step ran
   std::atomic<int32_t> cookiesTokenError{0};  // its result
   const bool x64Edition;                      // the 64-bit edition is installed
+  const std::string languageCode;             // language of the setup's texts; "language"
 
   void SetAppFrom(const std::string& text);
 
@@ -98,6 +100,7 @@ struct StatsRecordArgs {
   std::string productId;
   std::string productName;
   std::string mail;
+  std::string languageCode;  // the language the window's texts are in
   bool x64Edition = false;
   bool x64System = false;
   bool silent = false;

@@ -3,8 +3,6 @@
 // its attempts is dropped.
 #include <thread>
 
-#include "app/debug_switches.h"
-#include "app/install_log.h"
 #include "stats/log_zip.h"
 #include "stats/machine_identity.h"
 #include "stats/related_product.h"
@@ -12,7 +10,9 @@
 #include "stats/stats_record.h"
 #include "stats/user_token.h"
 #include "stats/web_stats_manager.h"
+#include "system/debug_switches.h"
 #include "system/file_io.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 namespace key = stats_key;

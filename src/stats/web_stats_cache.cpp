@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "setup/web_params.h"
 #include "stats/web_stats_manager.h"
 #include "system/file_io.h"
 #include "system/text_convert.h"
+#include "system/text_encoding.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <utility>
 
-#include "config/site_settings.h"
 #include "stats/check_new_version.h"
 #include "stats/web_stats_cache.h"
+#include "system/site_settings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/install_log.h"
 #include "system/file_search.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 void LogExecutablesIn(const std::wstring& folder) {

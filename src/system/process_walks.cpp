@@ -82,3 +82,7 @@ std::vector<std::wstring> SplitNameList(const std::string& list) {
   }
   return names;
 }
+
+void CloseNamedProcesses(const std::string& nameList) {
+  for (const std::wstring& name : SplitNameList(nameList)) KillProcessByName(name);
+}

@@ -21,8 +21,6 @@ bool KillProcessByName(const std::wstring& exeName,
 // KillProcessByName, without a filter, for every name of the comma-separated
 // list (SplitNameList): one process of each name is stopped per call.
 void CloseNamedProcesses(const std::string& nameList);
-// CloseNamedProcesses of the product's process list.
-void CloseProductProcesses();
 
 // A comma-separated name list of the product configuration, split at every
 // comma without trimming (" a.exe" keeps its blank and so matches nothing).

@@ -1,6 +1,6 @@
 #include "system/windows_version.h"
 
-#include "app/install_log.h"
+#include "system/install_log.h"
 #include "system/platform_primitives.h"
 #include "system/query_chains.h"
 

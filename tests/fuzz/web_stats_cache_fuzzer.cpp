@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "setup/web_params.h"
 #include "stats/json_doc.h"
 #include "stats/web_stats_cache.h"
+#include "system/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = fuzz::Text(data, size);

@@ -245,7 +245,7 @@ check "the shortcuts are made anew" link_holds "$user_programs/$product.lnk"
 close=$scratch/close
 run_runner "$close" 120 --close-three "$(win_path "$samples/product/$product.exe")" OrvaneWebGpu.exe
 check "three copies of OrvaneWebGpu.exe were running" grep -qx 'running before: 3' "$close.txt"
-check "two CloseProductProcesses calls stop two of three" \
+check "two closing rounds over the product's process list stop two of three" \
   grep -qx 'running after two closing rounds: 1' "$close.txt"
 check "the third is still found by name" grep -qx 'still found by name: yes' "$close.txt"
 

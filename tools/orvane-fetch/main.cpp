@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/install_log.h"
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "system/file_io.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/entry_point.h"
+#include "app/run_options.h"
 #include "resources/resource_ids.h"
 #include "setup/win32/setup_dlg.h"
 #include "ui/win32/info_view_dlg.h"
@@ -26,7 +27,11 @@ class Win32EntryPointPlatform : public EntryPointPlatform {
   void InitializeCom() override { CoInitialize(nullptr); }
   void StoreModuleInstance() override { g_moduleInstance = instance_; }
   void PrepareShadow() override { CWndShadow::Initialize(instance_); }
-  void CreateSetupDialog() override { SetupDlgInstance() = std::make_shared<SetupDlg>(); }
+  void CreateSetupDialog() override {
+    RunOptions options;
+    ParseSetupFileName(options);
+    SetupDlgInstance() = std::make_shared<SetupDlg>(options.installOption, options.installSource);
+  }
   void RunSetupDialog() override {
     DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_SETUP), nullptr, &SetupDlgProc, 0);
   }

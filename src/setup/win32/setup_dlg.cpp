@@ -4,14 +4,15 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
-#include "app/install_log.h"
 #include "config/download_site_text.h"
 #include "config/localized_text.h"
 #include "config/product_answers.h"
 #include "resources/resource_ids.h"
 #include "setup/install_animation.h"
 #include "setup/page_layout.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
 #include "ui/win32/skin_message_box.h"
@@ -61,7 +62,8 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
 
 }  // namespace
 
-SetupDlg::SetupDlg() {
+SetupDlg::SetupDlg(std::string installOption, std::string installSource)
+    : installOption_(std::move(installOption)), installSource_(std::move(installSource)) {
   fixedSize_ = true;
   designWidth_ = kDesignWidth;
   designHeight_ = kDesignHeight;
@@ -332,9 +334,6 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
   CommonDlg::OnInitDialog(window);
   // The native folder box is not painted over by the page copies.
   SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_CLIPCHILDREN);
-  ParseSetupFileName(runOptions_);
-  runOptions_.appFrom = WideToAnsi(LoadStringResource(IDS_APP_FROM));
-
   HINSTANCE instance = GetModuleHandleW(nullptr);
   auto* bigIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON,
                                                 GetSystemMetrics(SM_CXICON),
@@ -353,9 +352,9 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
 
   controller_ = std::make_unique<SetupController>(*this, services_);
   SetupIdentity identity;
-  identity.installOption = runOptions_.installOption;
-  identity.installSource = runOptions_.installSource;
-  identity.appFrom = runOptions_.appFrom;
+  identity.installOption = installOption_;
+  identity.installSource = installSource_;
+  identity.appFrom = WideToAnsi(LoadStringResource(IDS_APP_FROM));
   identity.logPath = WideToAnsi(GetLog().Path());
   controller_->OnInitDialog(identity);
   ::SetTimer(window_, kRepaintTimer, kRepaintPeriodMs, nullptr);

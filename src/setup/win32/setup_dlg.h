@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
-#include "app/run_options.h"
 #include "setup/download_page.h"
 #include "setup/install_animation.h"
 #include "setup/setup_controller.h"
@@ -26,15 +26,15 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   static constexpr int kDesignWidth = kSetupDesignWidth;
   static constexpr int kDesignHeight = kSetupDesignHeight;
 
-  SetupDlg();
+  // The two run options come from the setup file's name, which the entry
+  // point reads.
+  SetupDlg(std::string installOption, std::string installSource);
   ~SetupDlg() override;
 
   INT_PTR OnInitDialog(HWND window) override;
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   INT_PTR OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
-
-  const RunOptions& Options() const { return runOptions_; }
 
   // ISetupWindow.
   void ShowControl(SetupControl control, bool show) override;
@@ -82,7 +82,8 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   // The failure text's rectangle and font, from the failure picture.
   void LayOutFailureText();
 
-  RunOptions runOptions_;
+  std::string installOption_;
+  std::string installSource_;
   SystemSetupServices services_;
   std::unique_ptr<SetupController> controller_;
 

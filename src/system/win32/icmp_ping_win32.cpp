@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "app/install_log.h"
 #include "system/icmp_ping.h"
+#include "system/install_log.h"
 #include "system/tick_count.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/install_log.h"
 #include "download/error_codes.h"
 #include "net/download/engine_fixture.h"
+#include "system/install_log.h"
 
 namespace engine_test {
 namespace {

@@ -15,12 +15,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/install_log.h"
-#include "config/site_settings.h"
 #include "download/downloader_curl.h"
 #include "net/mirror/mirror_fixture.h"
 #include "system/icmp_ping.h"
+#include "system/install_log.h"
 #include "system/md5.h"
+#include "system/site_settings.h"
 
 namespace engine_test {
 

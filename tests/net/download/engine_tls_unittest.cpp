@@ -10,10 +10,10 @@
 #include <regex>
 #include <sstream>
 
-#include "download/curl_tls.h"
 #include "download/error_codes.h"
 #include "net/download/engine_fixture.h"
 #include "net/download/test_certificates.h"
+#include "system/curl_tls.h"
 
 namespace engine_test {
 namespace {

@@ -19,18 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_switches.h"
 #include "config/localized_text.h"
-#include "download/curl_tls.h"
 #include "net/mirror/mirror_process.h"
 #include "net/stats/scripted_server.h"
 #include "net/stats/service_records.h"
+#include "setup/download_stats.h"
 #include "stats/json_doc.h"
 #include "stats/machine_identity.h"
 #include "stats/report_sender.h"
 #include "stats/stats_record.h"
 #include "stats/user_token.h"
 #include "stats/web_stats_manager.h"
+#include "system/curl_tls.h"
+#include "system/debug_switches.h"
 #include "system/file_io.h"
 #include "system/host/machine_root.h"
 #include "system/install_services.h"
@@ -174,6 +175,8 @@ class StatsReportTest : public testing::Test {
     args.productId = "3002";
     args.productName = "Orvane Downloader";
     args.mail = "user@example.com";
+    // The language the setup hands over: its texts' language.
+    args.languageCode = GetLanguageCode();
     args.x64Edition = false;
     args.x64System = true;
     auto record = std::make_unique<StatsRecord>(args);

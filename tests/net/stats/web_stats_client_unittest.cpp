@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "download/curl_tls.h"
 #include "net/mirror/mirror_process.h"
-#include "setup/web_params.h"
 #include "stats/json_doc.h"
 #include "stats/update_time.h"
 #include "stats/user_info_request.h"
 #include "stats/web_stats_cache.h"
 #include "stats/web_stats_manager.h"
+#include "system/curl_tls.h"
+#include "system/text_encoding.h"
 
 namespace webclient_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_switches.h"
+#include "system/debug_switches.h"
 #include "system/file_io.h"
 #include "system/host/machine_root.h"
 #include "system/text_convert.h"

@@ -9,7 +9,7 @@
 #include "config/language_table.h"
 #include "config/localized_text.h"
 #include "config/localized_text_tables.h"
-#include "config/site_settings.h"
+#include "system/site_settings.h"
 #include "system/text_convert.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_switches.h"
 #include "config/localized_text_tables.h"
 #include "config/product_config.h"
+#include "system/debug_switches.h"
 #include "system/file_io.h"
 #include "system/text_convert.h"
 #include "unit/system/machine_test_support.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/orvane_product_config.h"
-#include "config/site_settings.h"
+#include "system/site_settings.h"
 #include "unit/config/test_product_config.h"
 
 namespace {

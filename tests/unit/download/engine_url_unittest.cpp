@@ -1,8 +1,8 @@
 // Host texts of mirror URLs and the fallback family.
 #include <gtest/gtest.h>
 
-#include "config/site_settings.h"
 #include "download/mirror_url.h"
+#include "system/site_settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/site_settings.h"
+#include "system/site_settings.h"
 
 namespace {
 

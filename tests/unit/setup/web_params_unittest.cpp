@@ -6,48 +6,10 @@
 
 #include "config/product_answers.h"
 #include "config/product_config.h"
-#include "config/site_settings.h"
+#include "system/site_settings.h"
 #include "unit/config/test_product_config.h"
 
 namespace {
-
-TEST(WebParamsTest, UrlEncode) {
-  const struct {
-    std::string text;
-    const char* encoded;
-  } kCases[] = {
-      {"", ""},
-      {"AZaz09-_.~", "AZaz09-_.~"},
-      {"a b", "a+b"},
-      {"+/=", "%2B%2F%3D"},
-      {"%&?#", "%25%26%3F%23"},
-      {"\xC3\xA9", "%C3%A9"},
-      {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(UrlEncode(c.text), c.encoded) << c.text;
-}
-
-TEST(WebParamsTest, Base64Encode) {
-  const struct {
-    std::string bytes;
-    const char* encoded;
-  } kCases[] = {
-      // RFC 4648, section 10.
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-      // High bytes and NULs, the alphabet's last two letters.
-      {std::string("\0\xFF\xFE", 3), "AP/+"},
-      {"\xFB\xEF", "++8="},
-      {std::string(60, 'a'),
-       "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(Base64Encode(c.bytes), c.encoded) << c.bytes;
-}
 
 TEST(WebParamsTest, ThankYouAddressOfTheExample) {
   // A new 32-bit installation of 1.1.4.1 from the official setup, with an

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/debug_switches.h"
 #include "setup/token_checker.h"
 #include "stats/stats_record.h"
 #include "stats/user_token.h"
+#include "system/debug_switches.h"
 #include "system/file_io.h"
 #include "system/host/machine_root.h"
 #include "system/text_convert.h"

@@ -40,7 +40,7 @@ TEST_F(RegisteredEmailTest, KeyPathOfTheBrand) {
 }
 
 TEST_F(RegisteredEmailTest, MissingKeyGivesEmptyAndIsNotCreated) {
-  EXPECT_EQ(GetRegisteredEmail(), "");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "");
   EXPECT_FALSE(KeyExists(RegView::kDefault));
   EXPECT_FALSE(KeyExists(RegView::k64));
 }
@@ -48,28 +48,28 @@ TEST_F(RegisteredEmailTest, MissingKeyGivesEmptyAndIsNotCreated) {
 TEST_F(RegisteredEmailTest, OwnViewFirst) {
   WriteEmail(RegView::kDefault, "own@example.com");
   WriteEmail(RegView::k64, "native@example.com");
-  EXPECT_EQ(GetRegisteredEmail(), "own@example.com");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "own@example.com");
 }
 
 TEST_F(RegisteredEmailTest, SixtyFourBitViewWhenTheOwnGivesNothing) {
   WriteEmail(RegView::k64, "native@example.com");
-  EXPECT_EQ(GetRegisteredEmail(), "native@example.com");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "native@example.com");
   // An empty value in the own view gives nothing either.
   WriteEmail(RegView::kDefault, "");
-  EXPECT_EQ(GetRegisteredEmail(), "native@example.com");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "native@example.com");
 }
 
 TEST_F(RegisteredEmailTest, OnlyTextsThatFitTheBuffer) {
   WriteEmail(RegView::kDefault, std::string(779, 'a'));
-  EXPECT_EQ(GetRegisteredEmail(), std::string(779, 'a'));
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), std::string(779, 'a'));
   WriteEmail(RegView::kDefault, std::string(780, 'b'));
-  EXPECT_EQ(GetRegisteredEmail(), "");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "");
 
   CMyRegKey key;
   ASSERT_TRUE(key.Create(RegRoot::kLocalMachine, kKeyPath));
   ASSERT_TRUE(key.DeleteValue("Key"));
   ASSERT_TRUE(key.WriteNumber("Key", 42));
-  EXPECT_EQ(GetRegisteredEmail(), "");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "");
 }
 
 }  // namespace

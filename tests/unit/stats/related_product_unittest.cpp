@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/install_log.h"
 #include "config/product_answers.h"
 #include "config/product_config.h"
+#include "system/install_log.h"
 #include "unit/system/machine_test_support.h"
 
 namespace {

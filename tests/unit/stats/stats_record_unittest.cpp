@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/localized_text.h"
+#include "setup/download_stats.h"
 #include "stats/machine_identity.h"
 #include "stats/report_sender.h"
 #include "system/format_text.h"
@@ -31,6 +31,7 @@ StatsRecordArgs Args() {
   args.productId = "1234";
   args.productName = "Orvane Downloader";
   args.mail = "user@example.com";
+  args.languageCode = "ru";
   args.x64Edition = true;
   args.x64System = true;
   args.silent = false;
@@ -352,7 +353,7 @@ TEST_F(StatsRecordTest, StartInstallAppAndUserInfoObjectsHaveTheirMembersInOrder
   EXPECT_EQ(app.MemberNames(),
             (std::vector<std::string>{"language", "system_version", "id", "type", "version",
                                       "client_id", "app_name", "app_from"}));
-  EXPECT_EQ(StringOf(app, "language"), GetLanguageCode());
+  EXPECT_EQ(StringOf(app, "language"), "ru");
   EXPECT_EQ(StringOf(app, "system_version"), GetWindowsVersionName());
   EXPECT_EQ(StringOf(app, "type"), "x86");
   EXPECT_EQ(StringOf(app, "client_id"), "pid");

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "config/site_settings.h"
 #include "stats/json_doc.h"
+#include "system/site_settings.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "setup/web_params.h"
 #include "system/file_io.h"
 #include "system/host/machine_root.h"
 #include "system/text_convert.h"
+#include "system/text_encoding.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "setup/web_params.h"
 #include "stats/web_stats_cache.h"
 #include "system/file_io.h"
 #include "system/host/machine_root.h"
 #include "system/text_convert.h"
+#include "system/text_encoding.h"
 #include "unit/system/machine_test_support.h"
 
 namespace {

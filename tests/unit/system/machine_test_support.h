@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/install_log.h"
 #include "system/file_io.h"
 #include "system/host/machine_root.h"
+#include "system/install_log.h"
 #include "system/text_convert.h"
 
 // Replaces "<root>/machine.ini" for one scope and puts back what was there.

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "app/install_log.h"
 #include "download/downloader.h"
 #include "download/error_codes.h"
 #include "download/mirror_url.h"
+#include "system/install_log.h"
 #include "system/md5.h"
 #include "system/platform_misc.h"
 #include "system/text_convert.h"

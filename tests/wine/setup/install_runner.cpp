@@ -12,7 +12,7 @@
 //     arguments).
 //   install_runner --close-three PROGRAM NAME
 //     starts three copies of PROGRAM named NAME that keep running, calls
-//     CloseProductProcesses twice and prints how many still run.
+//     CloseNamedProcesses of the product's process list twice and prints how many still run.
 // Exit code 0 when the mode ran through, 1 with a "FAILED: " line otherwise,
 // 2 for a wrong command line.
 #include <windows.h>
@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "app/install_log.h"
 #include "config/localized_text.h"
 #include "config/product_answers.h"
+#include "config/product_config.h"
 #include "setup/install_error.h"
 #include "setup/package_installer.h"
 #include "system/com_scope.h"
 #include "system/folder_tree.h"
+#include "system/install_log.h"
 #include "system/processes.h"
 #include "system/shell_link.h"
 
@@ -236,8 +237,8 @@ int CloseThree(const std::wstring& program, const std::wstring& name) {
       // A copy that ended on its own would pass for a closed one.
       const int started = copies.Running(kStartWaitMs);
       PrintLine("running before: " + std::to_string(started));
-      CloseProductProcesses();
-      CloseProductProcesses();
+      CloseNamedProcesses(GetProductConfig()->GetProcessNames());
+      CloseNamedProcesses(GetProductConfig()->GetProcessNames());
       PrintLine("running after two closing rounds: " +
                 std::to_string(copies.Running(kEndSettleMs)));
       PrintLine(std::string("still found by name: ") + (IsProcessRunning(name) ? "yes" : "no"));

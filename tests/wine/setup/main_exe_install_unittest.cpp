@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/install_log.h"
 #include "setup/package_installer.h"
+#include "system/install_log.h"
 #include "system/processes.h"
 
 namespace fs = std::filesystem;

@@ -171,7 +171,7 @@ TEST(MachineIdentityWin32Test, IdentifierFromTheAdapterList) {
 TEST(MachineIdentityWin32Test, RegisteredEmailFromEitherView) {
   const std::wstring path = L"Software\\Orvane\\RegInfo\\Username";
   ASSERT_FALSE(KeyExists(path)) << "a registered e-mail is already there";
-  EXPECT_EQ(GetRegisteredEmail(), "");
+  EXPECT_EQ(GetRegisteredEmail("Orvane"), "");
   // Only read: neither view got the key.
   EXPECT_FALSE(KeyExists(path));
   EXPECT_FALSE(KeyExists(path, KEY_WOW64_64KEY));
@@ -181,17 +181,17 @@ TEST(MachineIdentityWin32Test, RegisteredEmailFromEitherView) {
     ScopedTestKey native(path, KEY_WOW64_64KEY);
     ASSERT_TRUE(native.Ok());
     ASSERT_TRUE(native.SetText(L"Key", L"native@example.com"));
-    EXPECT_EQ(GetRegisteredEmail(), "native@example.com");
+    EXPECT_EQ(GetRegisteredEmail("Orvane"), "native@example.com");
     ASSERT_TRUE(native.SetText(L"Key", std::wstring(779, L'a')));
-    EXPECT_EQ(GetRegisteredEmail(), std::string(779, 'a'));
+    EXPECT_EQ(GetRegisteredEmail("Orvane"), std::string(779, 'a'));
     ASSERT_TRUE(native.SetText(L"Key", std::wstring(780, L'a')));
-    EXPECT_EQ(GetRegisteredEmail(), "");
+    EXPECT_EQ(GetRegisteredEmail("Orvane"), "");
 #ifndef _WIN64
     // Only a 32-bit process has a view of its own beside the 64-bit one.
     ScopedTestKey own(path);
     ASSERT_TRUE(own.Ok());
     ASSERT_TRUE(own.SetText(L"Key", L"own@example.com"));
-    EXPECT_EQ(GetRegisteredEmail(), "own@example.com");
+    EXPECT_EQ(GetRegisteredEmail("Orvane"), "own@example.com");
 #endif
   }
   EXPECT_FALSE(KeyExists(path, KEY_WOW64_64KEY));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "config/product_config.h"
 // After <windows.h>.
 #include <psapi.h>
 
@@ -115,8 +117,8 @@ TEST(ProcessesWin32, TwoClosingRoundsStopTwoOfThree) {
   const std::vector<DWORD> ids = children.Ids();
   EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
 
-  CloseProductProcesses();
-  CloseProductProcesses();
+  CloseNamedProcesses(GetProductConfig()->GetProcessNames());
+  CloseNamedProcesses(GetProductConfig()->GetProcessNames());
   EXPECT_EQ(children.RunningAfter(2000), 1u);
   EXPECT_TRUE(IsProcessRunning(name));
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/install_log.h"
 #include "system/file_io.h"
 #include "system/folders.h"
 #include "system/format_text.h"
+#include "system/install_log.h"
 #include "system/platform_misc.h"
 #include "system/text_convert.h"
 #include "system/windows_version.h"

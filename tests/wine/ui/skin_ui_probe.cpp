@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/install_log.h"
 #include "config/localized_text.h"
 #include "resources/resource_ids.h"
+#include "system/install_log.h"
 #include "ui/info_view_text.h"
 #include "ui/win32/info_view_dlg.h"
 #include "ui/win32/skin_message_box.h"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <string>
 
-#include "download/downloader.h"
+#include "system/proxy_settings.h"
 
 // What differs between transfers; everything else is the same for all.
 struct TransferOptions {

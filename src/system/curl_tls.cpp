@@ -1,9 +1,10 @@
-#include "download/curl_tls.h"
+#include "system/curl_tls.h"
 
 #include <cstdio>
 #include <mutex>
 
-#include "config/site_settings.h"
+#include "system/curl_handle.h"
+#include "system/site_settings.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 }  // namespace
+
+void EnsureCurlGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
 
 std::string TlsCaFile() {
   std::lock_guard<std::mutex> hold(g_caLock);

@@ -1,4 +1,4 @@
-#include "app/debug_switches.h"
+#include "system/debug_switches.h"
 
 #include <atomic>
 
