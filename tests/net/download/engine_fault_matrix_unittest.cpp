@@ -401,7 +401,9 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
         if (range.start == block) repairs.push_back(range);
       }
       ASSERT_FALSE(repairs.empty()) << "block 1 was not fetched again";
-      EXPECT_LE(repairs.size(), static_cast<size_t>(kMaxRepairPasses));
+      // One repair when the block is first found bad while ranges still run,
+      // then at most one per verification pass.
+      EXPECT_LE(repairs.size(), static_cast<size_t>(kMaxRepairPasses) + 1);
       const std::string link = downloader->GetRepairLink();
       EXPECT_EQ(link, repairs.back().url);
       EXPECT_EQ(IsFaulty(link), !healthyLeft) << link;
