@@ -654,8 +654,9 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
                     colour, body);
     canvas.DrawText(texts.percent, SkinRect{kW - 120, kH - 47, kW - 20, kH - 27},
                     line | skin_format::kRight, colour, body);
-    canvas.DrawText(GetLocalizedText(kTextDownloading),
-                    SkinRect{kW / 2 - 150, kH - 47, kW / 2 + 150, kH - 27},
+    // Centred between the speed and the percentage: the whole gap, as the
+    // CJK face needs more than 300 pixels for this line.
+    canvas.DrawText(GetLocalizedText(kTextDownloading), SkinRect{120, kH - 47, kW - 120, kH - 27},
                     line | skin_format::kCenter, colour, body);
   } else {
     canvas.DrawText(GetLocalizedText(texts.waitingText), SkinRect{40, kH - 47, kW - 40, kH - 27},
