@@ -121,3 +121,21 @@ void RippleAnimation::Draw(const std::vector<uint32_t>& background,
     }
   }
 }
+
+void DrawKeyed(const std::vector<uint32_t>& picture, int pictureWidth, int pictureHeight,
+               uint32_t key, std::vector<uint32_t>& frame, int frameWidth, int left, int top) {
+  if (pictureWidth <= 0 || pictureHeight <= 0 || frameWidth <= 0 ||
+      picture.size() < static_cast<size_t>(pictureWidth) * static_cast<size_t>(pictureHeight)) {
+    return;
+  }
+  const int frameHeight = static_cast<int>(frame.size() / static_cast<size_t>(frameWidth));
+  for (int y = std::max(0, -top); y < pictureHeight && top + y < frameHeight; ++y) {
+    for (int x = std::max(0, -left); x < pictureWidth && left + x < frameWidth; ++x) {
+      const uint32_t p = picture[static_cast<size_t>(y) * static_cast<size_t>(pictureWidth) +
+                                 static_cast<size_t>(x)];
+      if ((p & 0xFFFFFF) == (key & 0xFFFFFF)) continue;
+      frame[static_cast<size_t>(top + y) * static_cast<size_t>(frameWidth) +
+            static_cast<size_t>(left + x)] = p;
+    }
+  }
+}

@@ -11,6 +11,13 @@
 // Distance of each pixel of a width x height frame from (cx, cy).
 std::vector<double> DistanceMap(int width, int height, int cx, int cy);
 
+// Draws `picture` (pictureWidth x pictureHeight) into `frame` (frameWidth
+// wide, rows from the top) with its top-left corner at (left, top), skipping
+// the pixels whose colour (0x00RRGGBB, alpha ignored) is `key` and whatever
+// falls outside the frame. The finished page's picture lies on the key colour.
+void DrawKeyed(const std::vector<uint32_t>& picture, int pictureWidth, int pictureHeight,
+               uint32_t key, std::vector<uint32_t>& frame, int frameWidth, int left, int top);
+
 class RippleAnimation {
  public:
   struct Ring {

@@ -26,7 +26,9 @@ log="$docs/Orvane/Orvane Downloader/Log/install.log"
 rm -rf "$docs/Orvane" "$docs/KesDebugConfig.ini"
 screens="$root/build/screens"
 title="Orvane Downloader Installer"
-log_has() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
+# grep reads the whole log: with -q it would stop at the first match, tr
+# would then die of SIGPIPE and pipefail would turn the hit into a miss.
+log_has() { tr -d '\r' <"$log" 2>/dev/null | grep -F -- "$1" >/dev/null; }
 # Polls COMMAND... every half second until it succeeds or SECONDS pass.
 wait_until() { # seconds command...
   local limit=$1 i; shift

@@ -44,6 +44,11 @@ constexpr int kCheckTextOffset = 20;
 // The installation ripple advances one frame per 10 ms, however often the
 // page is painted.
 constexpr uint32_t kRippleFrameMs = 10;
+// The colour around the finished picture (0x00RRGGBB as the pixels hold it).
+constexpr uint32_t kFinishedKeyColour = 0x7E2342;
+// The installation percentage is white; a dark edge around its glyphs keeps
+// it readable where the light page or a pale ring lies under it.
+constexpr SkinColor kPercentEdgeColour = 0x9A3235;  // COLORREF of the dark accent
 
 std::wstring LoadStringResource(UINT id) {
   const wchar_t* text = nullptr;
@@ -58,6 +63,13 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
     SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
   }
   return 0;
+}
+
+// The face of the download texts and the failure text: the Latin face has
+// no kana or kanji, so Japanese texts (a Japanese system, or the Japanese
+// table chosen on another one) take the CJK face the other texts use.
+const wchar_t* BodyFaceName() {
+  return IsJapaneseSystem() || GetLanguageCode() == "JPN" ? SkinCjkFaceName() : DefaultFaceName();
 }
 
 }  // namespace
@@ -140,8 +152,7 @@ void SetupDlg::LoadPictures() {
   }
   const wchar_t* cjk = SkinCjkFaceName();
   titleFont_ = CreateSkinFont(29, false, window_, cjk);  // 22 pt
-  bodyFont_ =
-      CreateSkinFont(kBodyFontHeight, false, window_, IsJapaneseSystem() ? cjk : DefaultFaceName());
+  bodyFont_ = CreateSkinFont(kBodyFontHeight, false, window_, BodyFaceName());
   buttonFont_ = CreateSkinFont(kButtonFontHeight, false, window_, cjk);
   smallFont_ = CreateSkinFont(14, false, window_, cjk);
   labelFont_ = CreateSkinFont(12, false, window_, cjk);
@@ -285,8 +296,12 @@ void SetupDlg::FitInstallButton() {
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
   if (!installButton_) return;
   const std::wstring text = installButton_->GetText();
+  // Where the custom box is hidden (the failure page) nothing stands beside
+  // the button but the band's edges.
+  const bool besideCustom = customCheck_ && customCheck_->IsVisible();
   const ButtonFit fit = FitCentredButton(
-      installBase_, installMaxWidth_, kButtonPadding, kButtonFontHeight, kSmallestFontHeight,
+      installBase_, besideCustom ? installMaxWidth_ : kW - 40, kButtonPadding, kButtonFontHeight,
+      kSmallestFontHeight,
       [&](int height) { return MeasureWidth(text, FontOf(height, SkinCjkFaceName())); });
   installButton_->SetRect(fit.rect);
   installButton_->SetFont(FromHandle(FontOf(fit.fontHeight, SkinCjkFaceName())));
@@ -303,7 +318,7 @@ void SetupDlg::LayOutFailureText() {
   failureTextRect_ = FailureTextRect(content, kW, kH - kBandHeight, 30, 6, 36);
   // The largest body font at which the wrapped text stays inside.
   const std::wstring text = GetDownloadFailedText();
-  const wchar_t* face = IsJapaneseSystem() ? SkinCjkFaceName() : DefaultFaceName();
+  const wchar_t* face = BodyFaceName();
   gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
   const int height = FitFontHeight(kBodyFontHeight, kSmallestFontHeight, [&](int h) {
     if (!memory) return true;
@@ -638,8 +653,9 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
                     colour, body);
     canvas.DrawText(texts.percent, SkinRect{kW - 120, kH - 47, kW - 20, kH - 27},
                     line | skin_format::kRight, colour, body);
-    canvas.DrawText(GetLocalizedText(kTextDownloading),
-                    SkinRect{kW / 2 - 150, kH - 47, kW / 2 + 150, kH - 27},
+    // Centred between the speed and the percentage: the whole gap, as the
+    // CJK face needs more than 300 pixels for this line.
+    canvas.DrawText(GetLocalizedText(kTextDownloading), SkinRect{120, kH - 47, kW - 120, kH - 27},
                     line | skin_format::kCenter, colour, body);
   } else {
     canvas.DrawText(GetLocalizedText(texts.waitingText), SkinRect{40, kH - 47, kW - 40, kH - 27},
@@ -673,11 +689,19 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
     canvas.Blit(Pic(product132_), r.Left(), r.Top(), product132_.Width(), product132_.Height());
   }
   if (controller_->AnimKind() == kAnimInstalling) {
-    const int percent = perMille / 10;
-    canvas.DrawText(std::to_wstring(percent) + L"%",
-                    SkinRect{kW / 2 - 50, kH - 80, kW / 2 + 50, kH - 20},
-                    skin_format::kSingleLine | skin_format::kVCenter | skin_format::kCenter,
-                    0xFFFFFF, FromHandle(titleFont_.get()));
+    const std::wstring text = std::to_wstring(perMille / 10) + L"%";
+    const SkinRect place{kW / 2 - 50, kH - 80, kW / 2 + 50, kH - 20};
+    const unsigned format = skin_format::kSingleLine | skin_format::kVCenter | skin_format::kCenter;
+    SkinFont font = FromHandle(titleFont_.get());
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        canvas.DrawText(
+            text, SkinRect{place.left + dx, place.top + dy, place.right + dx, place.bottom + dy},
+            format, kPercentEdgeColour, font);
+      }
+    }
+    canvas.DrawText(text, place, format, 0xFFFFFF, font);
   }
   DrawControls(canvas);
 }
@@ -714,10 +738,17 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
       }
       break;
     case kPageFinished:
-      canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
-      if (controller_->AnimKind() == kAnimFinished) {
+      if (controller_->AnimKind() == kAnimFinished && finished185_.Width() == kW &&
+          finished185_.Height() == kH) {
+        // The picture's key-coloured surroundings are skipped so the page
+        // shows through around it.
         const CommonRect& r = logo_->GetRect();
-        canvas.Blit(Pic(done133_), r.Left() + 50, r.Top(), done133_.Width(), done133_.Height());
+        finishedFrame_ = finished185_.Pixels();
+        DrawKeyed(done133_.Pixels(), done133_.Width(), done133_.Height(), kFinishedKeyColour,
+                  finishedFrame_, kW, r.Left() + 50, r.Top());
+        DrawPixels(canvas.Dc(), finishedFrame_, 0, 0, kW, kH);
+      } else {
+        canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
       }
       canvas.Fill(SkinRect{0, kH - kBandHeight, kW, kH}, kBandColor);
       DrawControls(canvas);

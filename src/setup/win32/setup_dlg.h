@@ -118,6 +118,7 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   std::unique_ptr<RippleAnimation> ripple_;
   uint32_t rippleTick_ = 0;
   std::vector<uint32_t> rippleFrame_;
+  std::vector<uint32_t> finishedFrame_;  // the finished page's background and picture
   bool sized_ = false;
 };
 

@@ -112,4 +112,24 @@ TEST(RippleAnimation, InsideTheCircleTheBackgroundOutsideRingsAndTheProduct) {
   EXPECT_EQ(f.At(20, 0), 0x00112233u);
 }
 
+TEST(DrawKeyed, SkipsTheKeyColourAndWhatFallsOutsideTheFrame) {
+  const uint32_t K = 0x007E2342, A = 0x00112233, B = 0xFF445566;
+  // A 3 x 2 picture: key pixels (one with an alpha byte set) are skipped.
+  const std::vector<uint32_t> picture = {K, A, B, A, 0xFF7E2342u, K};
+  struct Case {
+    int left, top;
+    std::vector<uint32_t> expected;  // the 4 x 2 frame, started as 0
+  } cases[] = {
+      {0, 0, {0, A, B, 0, A, 0, 0, 0}},
+      {2, 1, {0, 0, 0, 0, 0, 0, 0, A}},    // clipped right and bottom
+      {-1, -1, {0, 0, 0, 0, 0, 0, 0, 0}},  // only key pixels stay inside
+      {-2, 0, {B, 0, 0, 0, 0, 0, 0, 0}},   // clipped left
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> frame(8, 0);
+    DrawKeyed(picture, 3, 2, K, frame, 4, c.left, c.top);
+    EXPECT_EQ(frame, c.expected) << c.left << "," << c.top;
+  }
+}
+
 }  // namespace
