@@ -209,25 +209,8 @@ run_start_setup() {
   WINE_OUTPUT=$RUN_DIR/wine.out wine_start "$RUN_EXE" "$@"
 }
 
-# The colour of one pixel of a window on the screen, as "R G B".
-run_pixel() { # window x y
-  local x y
-  read -r x y < <(xdotool getwindowgeometry "$1" 2>/dev/null |
-    sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
-  [ -n "$x" ] || return 1
-  import -window root -crop "1x1+$((x + $2))+$((y + $3))" -depth 8 txt:- 2>/dev/null |
-    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | sed -n 1p
-}
-
-run_wait_painted() { # window
-  local i r g b
-  for i in $(seq 1 80); do
-    read -r r g b < <(run_pixel "$1" 8 200)
-    [ -n "$b" ] && [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
+run_pixel() { wine_pixel "$@"; }
+run_wait_painted() { wine_wait_painted "$@"; }
 
 # Page 3 alone is plain white where the other pages have their light
 # gradient.

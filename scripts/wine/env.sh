@@ -12,6 +12,8 @@
 #   wine_key WINDOW KEY     send a key to a window (xdotool)
 #   wine_click WINDOW X Y   click at window coordinates
 #   wine_screenshot FILE    save the screen as PNG
+#   wine_pixel WINDOW X Y   the colour "R G B" of one pixel of a window on the screen
+#   wine_wait_painted WIN   wait until the window shows its light page
 #   wine_reg_query ARGS     "wine reg query" inside the prefix
 #   wine_documents          the Documents folder of the prefix's user (Unix path)
 #   wine_program_files_x86  "C:\Program Files (x86)" of the prefix (Unix path)
@@ -168,6 +170,28 @@ wine_key() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windo
 wine_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
 wine_screenshot() { mkdir -p "$(dirname "$1")"; import -window root "$1"; }
+
+# The colour of one pixel of a window on the screen, as "R G B".
+wine_pixel() { # window x y
+  local x y
+  read -r x y < <(xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+  [ -n "$x" ] || return 1
+  import -window root -crop "1x1+$((x + $2))+$((y + $3))" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | sed -n 1p
+}
+
+# A window fades in from black: wait (20 s at most) until it shows its page,
+# a light pixel near its left edge.
+wine_wait_painted() { # window
+  local i r g b
+  for i in $(seq 1 80); do
+    read -r r g b < <(wine_pixel "$1" 8 200)
+    [ -n "$b" ] && [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 wine_reg_query() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
 

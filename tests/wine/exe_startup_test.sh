@@ -42,7 +42,9 @@ run_setup() { # screenshot-name args...
     echo "FAILED: the setup window did not appear"; failures=$((failures + 1))
     wine_wait 5; return 1
   fi
-  sleep 5
+  if ! wine_wait_painted "$window"; then
+    echo "FAILED: the setup window was not painted"; failures=$((failures + 1))
+  fi
   wine_screenshot "$screens/$shot.png"
   if [ -n "$while_open" ]; then $while_open; fi
   wine_key "$window" Escape
@@ -76,7 +78,14 @@ check "Exit app. is the last line" last_line_is_exit "$first"
 # Second run, with the debug file switching test mode and the debug view on,
 # and with arguments that the setup must ignore.
 printf '[root]\r\nsetup_test_mode=1\r\nshow_info_view=1\r\n' >"$debug_ini"
-info_view_is_shown() { xdotool search --onlyvisible --name '^Info View$' >/dev/null 2>&1; }
+info_view_is_shown() { # within 20 s
+  local i
+  for i in $(seq 1 40); do
+    xdotool search --onlyvisible --name '^Info View$' >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  return 1
+}
 check_info_view() { check "the debug view is shown" info_view_is_shown; }
 while_open=check_info_view
 run_setup test-mode /S --option=x

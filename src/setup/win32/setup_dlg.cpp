@@ -15,6 +15,8 @@
 #include "system/install_log.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
+#include "ui/info_view_text.h"
+#include "ui/win32/info_view_dlg.h"
 #include "ui/win32/skin_message_box.h"
 #include "ui/win32/wnd_shadow.h"
 
@@ -637,6 +639,9 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   const bool known = controller_->GetDownloadProgress(snapshot);
   const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
   const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
+  // The testers' view shows the same ranges (it refreshes once a second and
+  // does nothing when it is not open).
+  if (known) UpdateInfoView(ToInfoRanges(snapshot.ranges));
   uint32_t running = 0;
   for (const auto& range : snapshot.ranges) {
     if (range.second.status == E_Status_Runing) running += range.second.speed;
