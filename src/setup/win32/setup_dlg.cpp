@@ -634,9 +634,12 @@ void SetupDlg::DrawCircularProgress(HDC dc, int percent) {
 
 void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   canvas.Blit(Pic(welcome191_), 0, 0, kW, kH);
-  DrawCircularProgress(canvas.Dc(), controller_->DownloadPercent());
+  // The snapshot waits for the engine's lock, which the transfers may hold
+  // for a long while: the circle's percentage is read after it, so the
+  // picture is never older than the texts beside it.
   ProgressSnapshot snapshot;
   const bool known = controller_->GetDownloadProgress(snapshot);
+  DrawCircularProgress(canvas.Dc(), controller_->DownloadPercent());
   const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
   const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
   // The testers' view shows the same ranges (it refreshes once a second and
