@@ -12,25 +12,9 @@
 # built with the loopback descriptor (build/win32-loopback).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-source "$root/scripts/lib/common.sh"
-source "$root/scripts/wine/env.sh"
-source "$root/scripts/lib/setup_run.sh"
-wine_require_i386
-trap 'run_stop; wine_cleanup' EXIT
-
-failures=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
-}
-
-run_build_exe || { echo "FAILED: the setup with the loopback descriptor could not be built"; exit 1; }
-wine_prepare || exit 1
-xvfb_start || exit 1
-run_start_services || exit 1
+source "$root/tests/wine/setup_run_prologue.sh"
+run_scenario_begin
 run_start_mirrors || exit 1
-run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
-run_forget_install
 screens=$root/build/screens
 
 begin=$(date +%s)

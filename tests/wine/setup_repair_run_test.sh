@@ -12,22 +12,8 @@
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-source "$root/scripts/lib/common.sh"
-source "$root/scripts/wine/env.sh"
-source "$root/scripts/lib/setup_run.sh"
-wine_require_i386
-trap 'run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
-
-failures=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
-}
-
-run_build_exe || { echo "FAILED: the setup with the loopback descriptor could not be built"; exit 1; }
-wine_prepare || exit 1
-xvfb_start || exit 1
-run_start_services || exit 1
+source "$root/tests/wine/setup_run_prologue.sh"
+run_scenario_begin
 # The engine opens ten ranges of a tenth of the package each; 64 bytes are
 # flipped inside every tenth, so whichever ranges mirror 1 gets are bad.
 size=$(stat -c %s "$RUN_PACKAGE")
@@ -35,8 +21,6 @@ corrupt=()
 for k in 0 1 2 3 4 5 6 7 8 9; do corrupt+=(--corrupt "$((k * size / 10 + 1000)):64"); done
 RUN_MIRROR_FAULTS[1]="${corrupt[*]} --faulty-gets 2"
 RUN_MIRROR_FAULTS[2]="--stall-after 65536 --faulty-gets 2"
-run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
-run_forget_install
 run_language 1041
 shot() { wine_screenshot "$root/build/screens/run-japanese-$1.png"; }
 title="Orvane Downloader Installer"

@@ -1,0 +1,28 @@
+# The start every whole-run scenario shares; source it from a test script
+# under tests/wine after setting `root`. It loads the Wine harness and the
+# shared start-up (scripts/lib/setup_run.sh), skips where 32-bit programs
+# cannot run, ends everything on exit, and gives `check` (counting
+# `failures`). `run_scenario_begin` then builds the setup with the loopback
+# descriptor, prepares the prefix, the display, the services stand-in and the
+# browser recorder, and removes an earlier install; each scenario starts its
+# own mirrors, whose faults differ.
+source "$root/scripts/lib/common.sh"
+source "$root/scripts/wine/env.sh"
+source "$root/scripts/lib/setup_run.sh"
+wine_require_i386
+trap 'run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
+
+failures=0
+check() { # description, command...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
+}
+
+run_scenario_begin() {
+  run_build_exe || { echo "FAILED: the setup with the loopback descriptor could not be built"; exit 1; }
+  wine_prepare || exit 1
+  xvfb_start || exit 1
+  run_start_services || exit 1
+  run_browser_recorder || { echo "FAILED: the browser recorder could not be set"; exit 1; }
+  run_forget_install
+}
