@@ -539,6 +539,7 @@ HResult DownloaderCurl::InitDownload() {
     m_ranges[i] = range;
     BeginDownloadItem(m_ranges[i]);
   }
+  PublishProgress(true);
   {
     std::lock_guard<std::mutex> threads(m_threadLock);
     m_dispatchThread = std::thread([this] { Dispatch(); });
@@ -707,6 +708,7 @@ size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, 
   const size_t written = bytes;
   m_streamed.OnWrite(rangeId, offset, data, written);
   m_bytesWritten = std::min<uint64_t>(m_bytesWritten + written, m_fileSize);
+  PublishProgress(false);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
             static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
   RepairFoundBlocks();
@@ -740,6 +742,7 @@ HResult DownloaderCurl::Stop() {
     for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
     m_fileSize = 0;
     m_bytesWritten = 0;
+    PublishProgress(true);
   }
   { std::lock_guard<std::mutex> wake(m_wakeLock); }
   m_wake.notify_all();
@@ -759,12 +762,26 @@ HResult DownloaderCurl::SetCallback(const DownloadCallback& callback) {
 }
 
 HResult DownloaderCurl::GetProgress(ProgressSnapshot& snapshot) {
-  AutoMutex hold(m_lock);
-  snapshot.initialRanges = m_initialRanges;
-  snapshot.fileSize = m_fileSize;
-  snapshot.bytesWritten = m_bytesWritten;
-  snapshot.ranges = m_ranges;
+  // Asked for by a window while it paints: it never waits for the transfers,
+  // which hold the lock while they write. When the lock is busy, the copy
+  // the writers publish answers (at most kProgressPublishMs old).
+  std::unique_lock<DownloadLock> hold(m_lock, std::try_to_lock);
+  if (hold.owns_lock()) PublishProgress(true);
+  std::lock_guard<std::mutex> published(m_publishedLock);
+  snapshot = m_published;
   return kS_OK;
+}
+
+void DownloaderCurl::PublishProgress(bool force) {
+  AutoMutex hold(m_lock);
+  const uint32_t now = GetTickCount32();
+  if (!force && now - m_publishedTick < kProgressPublishMs) return;
+  std::lock_guard<std::mutex> published(m_publishedLock);
+  m_published.initialRanges = m_initialRanges;
+  m_published.fileSize = m_fileSize;
+  m_published.bytesWritten = m_bytesWritten;
+  m_published.ranges = m_ranges;
+  m_publishedTick = now;
 }
 
 int32_t DownloaderCurl::GetState() { return m_state; }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,8 @@ constexpr long kSurveyConnectTimeoutSeconds = 3;
 constexpr long kSurveyTimeoutSeconds = 4;
 // Attempts of the descriptor fetch of StartFromUrl.
 constexpr int32_t kDescriptorFetchAttempts = 3;
+// How often the writers publish the progress for GetProgress.
+constexpr uint32_t kProgressPublishMs = 100;
 
 class DownloaderCurl : public IDownloader {
  public:
@@ -158,6 +161,9 @@ class DownloaderCurl : public IDownloader {
   bool ApplyPlan(const std::vector<PlanAction>& actions, bool last);
   double FallbackKBLocked() const;
   void JoinThreads();
+  // Under m_lock: copies the progress for GetProgress, at most every
+  // kProgressPublishMs unless `force`.
+  void PublishProgress(bool force);
 
   DownloadLock m_lock;
   // Guards the thread objects; never held while joining, and taken after
@@ -195,6 +201,13 @@ class DownloaderCurl : public IDownloader {
   DownloadCallback m_callback;
   std::string m_targetPath;
   uint32_t m_threadCounter = 0;
+
+  // The progress as last published, for readers that must not wait for
+  // m_lock (a window painting while the transfers write). Taken after
+  // m_lock when both are held.
+  std::mutex m_publishedLock;
+  ProgressSnapshot m_published;
+  uint32_t m_publishedTick = 0;
 
   // The descriptor fetch of StartFromUrl.
   std::string m_cfgUrl;

@@ -3,7 +3,9 @@
 // before any transfer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <future>
 #include <set>
 
 #include "download/error_codes.h"
@@ -75,6 +77,40 @@ struct CorruptCase {
   int64_t repairStart;
   int64_t repairEnd;
 };
+
+// A window asks for the progress while it paints; the writers hold the
+// engine's lock while they write and send their progress events. Asked from
+// another thread while a writer holds the lock (inside its event), the
+// progress answers at once with the published copy.
+TEST_F(EngineTest, ProgressAnswersWhileAWriterHoldsTheEngine) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{}, {}}));
+  auto downloader = NewDownloader();
+  const DownloadCallback record = events_.Callback();
+  std::atomic<bool> asked{false};
+  std::future<ProgressSnapshot> answer;
+  std::future_status whileHeld = std::future_status::deferred;
+  ASSERT_EQ(downloader->SetCallback([&](int32_t event, intptr_t value1, intptr_t value2) {
+    if (event == kEventProgress && !asked.exchange(true)) {
+      answer = std::async(std::launch::async, [&downloader] {
+        ProgressSnapshot snapshot;
+        downloader->GetProgress(snapshot);
+        return snapshot;
+      });
+      whileHeld = answer.wait_for(5s);
+    }
+    return record(event, value1, value2);
+  }),
+            kS_OK);
+  const Event end = Run(*downloader, Descriptor(urls_));
+  EXPECT_EQ(end.event, kEventFinished);
+  ASSERT_TRUE(answer.valid());
+  EXPECT_EQ(whileHeld, std::future_status::ready) << "the progress waited for the writer";
+  const ProgressSnapshot snapshot = answer.get();
+  EXPECT_EQ(snapshot.fileSize, kPackageSize);
+  EXPECT_EQ(snapshot.initialRanges, 4);
+  EXPECT_EQ(snapshot.ranges.size(), 4u);
+}
 
 TEST_F(EngineTest, ACorruptBlockIsFetchedAgainByOneRepairRange) {
   // Mirror 0 serves ranges 0 and 3; byte 3300000 lies in range 3 and block
