@@ -634,8 +634,8 @@ void SetupDlg::DrawCircularProgress(HDC dc, int percent) {
 
 void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   canvas.Blit(Pic(welcome191_), 0, 0, kW, kH);
-  // The snapshot waits for the engine's lock, which the transfers may hold
-  // for a long while: the circle's percentage is read after it, so the
+  // The snapshot never waits for the transfers (it may be the engine's copy
+  // of up to 100 ms ago); the circle's percentage is read after it, so the
   // picture is never older than the texts beside it.
   ProgressSnapshot snapshot;
   const bool known = controller_->GetDownloadProgress(snapshot);
