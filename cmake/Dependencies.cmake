@@ -51,6 +51,7 @@ else()
   find_package(Boost 1.74 REQUIRED)  # header-only parts
   find_package(GTest REQUIRED)
   find_package(CURL REQUIRED)
+  find_package(OpenSSL REQUIRED)  # the CA store shared by libcurl's transfers
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
   add_library(orvane::cjson ALIAS PkgConfig::CJSON)

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "system/curl_handle.h"
+#include "system/shared_ca_store.h"
 #include "system/site_settings.h"
 
 namespace {
@@ -48,7 +49,7 @@ CURLcode ApplyTlsOptions(CURL* curl) {
   set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
   // libcurl copies string options, so the local copy may go.
   const std::string caFile = TlsCaFile();
-  if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
+  if (!UseSharedCaStore(curl, caFile) && !caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
   return first;
 }
 

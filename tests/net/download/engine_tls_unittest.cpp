@@ -82,6 +82,38 @@ TEST_F(EngineTlsTest, AMirrorWithACertificateTheTrustedCaSignedServesTheFileOver
   for (const LoggedRequest& get : Gets(0)) EXPECT_EQ(get.status, 206) << get.range;
 }
 
+// The trusted roots are read from the CA file once and shared by every
+// later transfer: a second run verifies the mirror although the file is gone.
+TEST_F(EngineTlsTest, TheTrustedRootsAreReadOnceAndSharedByLaterTransfers) {
+  MirrorProcess& mirror = StartHttpsMirror(package_, certs_.SignedForLoopback());
+  ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
+  const std::string descriptor = Descriptor({mirror.Url(UrlPath(false))});
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "with the CA file" : "after the CA file was removed");
+    std::remove(target_.c_str());
+    EventRecorder events;
+    ProbedDownloader downloader(pingTimes_);
+    downloader.SetCallback(events.Callback());
+    ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+    Event end{0, 0, 0};
+    ASSERT_TRUE(events.WaitForEnd(end));
+    EXPECT_EQ(end.event, kEventFinished);
+    EXPECT_TRUE(TargetBytes() == bytes_);
+    ASSERT_EQ(std::remove(certs_.CaCert().c_str()) == 0, run == 0);
+  }
+  // A CA file that never existed gives no store: libcurl's own attempt to
+  // read it fails the transfer.
+  SetTlsCaFileForTesting(certFolder_.Path() + "/missing-ca.pem");
+  EventRecorder events;
+  ProbedDownloader downloader(pingTimes_);
+  downloader.SetCallback(events.Callback());
+  std::remove(target_.c_str());
+  ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+  Event end{0, 0, 0};
+  ASSERT_TRUE(events.WaitForEnd(end));
+  EXPECT_EQ(end.event, kEventFailed);
+}
+
 TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
   struct Case {
     const char* name;
