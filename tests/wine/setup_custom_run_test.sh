@@ -102,11 +102,35 @@ dialog_reads() { # x y width height file text
   echo "    OCR: $shown"
   return 1
 }
+# The tree's selected item, white on the highlight colour (#3096FA here):
+# found by that colour in the tree (9, 58) to (315, 214) of the dialog,
+# negated and read by OCR.
+selected_item() {
+  local x y box crop
+  read -r x y < <(xdotool getwindowgeometry "$dialog" | sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+  crop=$RUN_DIR/tree.png
+  wine_screenshot "$RUN_DIR/screen.png" &&
+    convert "$RUN_DIR/screen.png" -crop "306x156+$((x + 9))+$((y + 58))" +repage "$crop" || return 1
+  box=$(convert "$crop" -fuzz 4% -fill white +opaque "#3096FA" -format "%@" info:)
+  convert "$crop" -crop "$box" +repage -colorspace Gray -negate -filter Lanczos -resize 400% "$RUN_DIR/item.png" &&
+    tesseract "$RUN_DIR/item.png" - --psm 7 2>/dev/null | tr '\n' ' '
+}
+selected_is() { # text
+  local i shown=""
+  for i in $(seq 1 20); do
+    shown=$(selected_item)
+    run_text_read "$shown" "$1" && return 0
+    sleep 0.5
+  done
+  echo "    OCR: $shown"
+  return 1
+}
 check "the folder button opens the folder dialog" open_dialog || exit 1
 # Its title line (text 17) once painted.
 check "... titled with text 17" dialog_reads 0 5 324 30 "$screens/run-browse-dialog.png" "$(run_table_text enu 17)"
 check "... on the typed folder read from the box" wait_browsed_from 1 "$typed_folder"
 check "... which it created so the dialog can select it" [ -d "$WINEPREFIX/drive_c/Orvane Typed/$RUN_PRODUCT" ]
+check "... and shows selected in its tree" selected_is "$RUN_PRODUCT"
 # Owned by the setup window, the dialog disables it: a click on the install
 # button does nothing. The thread handles its input in order, so once the
 # dialog's Cancel is logged an earlier click would have been too.
@@ -128,7 +152,7 @@ check "... and OK had kept the typed folder: the dialog opened at it" wait_brows
 check "... (OK, not a cancel)" [ "$(cancels)" = 1 ]
 # The tree has the focus: typing a folder's name selects it.
 xdotool type --delay 80 "Orvane Browsed"
-sleep 0.5
+check "typing its name selects the other folder in the tree" selected_is "Orvane Browsed"
 wine_screenshot "$screens/run-browse-picked.png"
 dialog_click 130
 check "OK closes the dialog" dialog_gone
