@@ -4,15 +4,18 @@
 # "OrvaneDownloaderSetup_promo_2024_partner.exe" (option words before the
 # number, source words after it), the custom options opened and a folder
 # typed into the folder box. The folder button opens the system's folder
-# dialog on the typed folder (the setup reads the box and creates the folder
-# first); while the dialog is open the setup window takes no clicks; Cancel
-# leaves the folder as typed. Opened again, the dialog picks another folder
-# (by the tree's type-ahead, then OK): the box gets that folder with the
-# product's subfolder. "Run after installation" unticked, then the install
-# button: the product lands in the browsed folder; page 2 stays and the
-# product is not started; its button starts the product with
+# dialog (title text 17, read by OCR) on the typed folder: the setup reads
+# the box, creates the folder, and the tree shows it selected (the
+# highlighted item read by OCR). While the dialog is open the setup window
+# takes no clicks; Cancel leaves the folder as typed; OK at once gives the
+# typed folder back. Opened again, the dialog picks another folder (typing
+# its name selects it in the tree, then OK): the box gets that folder with
+# the product's subfolder. "Run after installation" unticked, then the
+# install button: the product lands in the browsed folder; page 2 stays and
+# the product is not started; its button starts the product with
 # " --installmode --option promo --installsource partner", and the reports
-# carry the option, the source and the changed folder.
+# carry the option, the source and the changed folder. Screenshots:
+# build/screens/run-browse-dialog.png, run-browse-picked.png.
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
