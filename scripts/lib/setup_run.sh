@@ -22,6 +22,11 @@
 #                            at its left edge: it opens black and fades in)
 #   run_wait_page3 WINDOW    wait until the window shows page 3 (white there)
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
+#   run_table_text LANG ID   text ID of the language table LANG (enu, ger, ...)
+#                            as the setup shows it (the site name in place of
+#                            its placeholder)
+#   run_text_read READ TEXT [NAME]  whether OCR output READ shows TEXT: most of
+#                            its words, and NAME (e.g. the site name) whole
 #   run_reports              the recorded statistics requests, oldest first
 #   run_report_json N        the json_data part of the Nth one
 #   run_stop                 stop everything started here (also on EXIT)
@@ -235,6 +240,53 @@ run_wait_file() { # file seconds
   local i
   for i in $(seq 1 $(($2 * 4))); do [ -s "$1" ] && return 0; sleep 0.25; done
   return 1
+}
+
+# The language tables are C++ sources: an entry is "{ID," followed by one or
+# more wide literals, the last one closed by "},".
+run_site_name() { sed -n 's/^ORVANE_DOWNLOAD_SITE_NAME:STRING=//p' "$RUN_BUILD/CMakeCache.txt"; }
+run_table_text() { # language id
+  local token
+  token=$(sed -n 's/.*kDownloadSiteToken\[\] = L"\(.*\)";.*/\1/p' \
+    "$RUN_ROOT/src/config/localized_text_tables.h")
+  awk -v id="$2" -v token="$token" -v site="$(run_site_name)" '
+    !on && $0 ~ "^[[:space:]]*[{]" id "," { on = 1 }
+    on {
+      rest = $0
+      while (match(rest, /L"([^"\\]|\\.)*"/)) {
+        text = text substr(rest, RSTART + 2, RLENGTH - 3)
+        rest = substr(rest, RSTART + RLENGTH)
+      }
+      if ($0 ~ /"[}],?[[:space:]]*$/) {
+        while ((at = index(text, token)) > 0)
+          text = substr(text, 1, at - 1) site substr(text, at + length(token))
+        print text
+        exit
+      }
+    }' "$RUN_ROOT/src/config/localized_texts_$1.cpp"
+}
+
+# OCR misreads a letter here and there and may join or split words at line
+# ends: the text counts as shown when at least 80 % of its words (two
+# letters or more, any case) are among the words read. A name given as well
+# (the site name) must be read whole, in order, its dots and hyphens aside.
+# Prints how many words were found.
+run_words() { tr 'A-Z' 'a-z' | tr -c 'a-z0-9' '\n' | grep -E '^..' | sort -u; }
+run_text_read() { # read text [name]
+  local expected found total
+  expected=$(printf '%s' "$2" | run_words)
+  total=$(printf '%s\n' "$expected" | grep -c .)
+  found=$(comm -12 <(printf '%s\n' "$expected") <(printf '%s' "$1" | run_words) | grep -c .)
+  printf '    read %s of %s words' "$found" "$total"
+  [ "$total" -gt 0 ] && [ $((found * 100)) -ge $((total * 80)) ] || { echo; return 1; }
+  if [ -n "${3:-}" ]; then
+    local squeeze='s/[^a-z0-9]//g'
+    printf '%s' "$1" | tr 'A-Z' 'a-z' | tr -d '\n' | sed "$squeeze" |
+      grep -F -- "$(printf '%s' "$3" | tr 'A-Z' 'a-z' | sed "$squeeze")" >/dev/null ||
+      { echo ", not \"$3\""; return 1; }
+    printf ' and "%s"' "$3"
+  fi
+  echo
 }
 
 run_reports() { find "$RUN_STATS" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort; }

@@ -14,6 +14,8 @@
 #   wine_screenshot FILE    save the screen as PNG
 #   wine_pixel WINDOW X Y   the colour "R G B" of one pixel of a window on the screen
 #   wine_wait_painted WIN   wait until the window shows its light page
+#   wine_ocr SHOT WIN X Y W H  the text a screenshot shows in a rectangle of a
+#                           window, read by OCR (English), on one line
 #   wine_reg_query ARGS     "wine reg query" inside the prefix
 #   wine_documents          the Documents folder of the prefix's user (Unix path)
 #   wine_program_files_x86  "C:\Program Files (x86)" of the prefix (Unix path)
@@ -191,6 +193,23 @@ wine_wait_painted() { # window
     sleep 0.25
   done
   return 1
+}
+
+# The text in a rectangle (window coordinates) of a screenshot, read by
+# tesseract with its English data. The crop is enlarged four times in grey
+# first: the windows' 12-pixel texts are too small for it as they are.
+wine_ocr() { # screenshot window x y width height
+  local x y big
+  read -r x y < <(xdotool getwindowgeometry "$2" 2>/dev/null |
+    sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+  [ -n "$x" ] || return 1
+  big=$(mktemp --suffix .png) || return 1
+  convert "$1" -crop "${5}x${6}+$((x + $3))+$((y + $4))" +repage -colorspace Gray \
+    -filter Lanczos -resize 400% "$big" &&
+    tesseract "$big" - --psm 6 2>/dev/null | tr '\n' ' '
+  local rc=$?
+  rm -f "$big"
+  return $rc
 }
 
 wine_reg_query() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }

@@ -208,6 +208,7 @@ void SetupController::ProposeProgramFolder() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     programFolder_ = folder;
+    proposedFolder_ = folder;
   }
   window_.SetFolderText(folder);
 }
@@ -362,10 +363,13 @@ bool SetupController::PreInstallCheck() {
   WriteLog("Install Path Info : %s .", WideToOem(folder).c_str());
   if (folder.empty() || !services_.FolderExists(folder)) return refuse(kTextBadFolder);
 
-  std::wstring before;
+  // Compared with the proposed folder, not with the one before: a folder
+  // taken from the folder dialog is stored at once, and would otherwise be
+  // reported as unchanged.
+  std::wstring proposed;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    before = programFolder_;
+    proposed = proposedFolder_;
     programFolder_ = folder;
   }
   const uint64_t required = RequiredSpaceMB(packageSize_, folder);
@@ -373,7 +377,7 @@ bool SetupController::PreInstallCheck() {
   WriteLog("FreeSpace Info : %lld MB in %s .", static_cast<long long>(free),
            WideToAnsi(folder).c_str());
   if (free <= required) return refuse(kTextNoSpace);
-  if (folder != before) pathChanged_ = true;
+  if (folder != proposed) pathChanged_ = true;
   return true;
 }
 

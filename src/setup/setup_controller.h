@@ -349,9 +349,12 @@ class SetupController : public IInstallWindow {
   std::wstring releaseLabel_;
   std::string installOption_, installSource_, appFrom_;
 
-  // Guards programFolder_, packagePath_, downloader_ and install_.
+  // Guards programFolder_, proposedFolder_, packagePath_, downloader_ and install_.
   mutable std::mutex lock_;
   std::wstring programFolder_;
+  // The folder the window opened with; the end report's "changed" compares
+  // the folder of the installation with it.
+  std::wstring proposedFolder_;
   std::wstring packagePath_;
   std::unique_ptr<IDownloader> downloader_;
   std::unique_ptr<ISetupServices::IInstallRun> install_;

@@ -2,7 +2,8 @@
 # Closing during the download: the five mirrors send slowly, the install
 # button starts the download, Alt+F4 (the close button is hidden on the
 # download page) asks question 87 (a box of its own; screenshot
-# build/screens/run-close-question.png); "No" leaves the download running;
+# build/screens/run-close-question.png, its text read back by OCR and
+# compared with the English table's text 87); "No" leaves the download running;
 # asked again, "Yes" ends the process within a few seconds, nothing is
 # installed, and the end report
 # recorded by the stand-in says the download was cancelled
@@ -50,8 +51,13 @@ question_gone() {
   return 1
 }
 wine_key "$window" alt+F4
-check "Alt+F4 asks the question (text 87)" find_question || exit 1
+check "Alt+F4 asks the question" find_question || exit 1
 wine_screenshot "$screens/run-close-question.png"
+# The box's text beside its mark, between the title bar and the buttons'
+# band of the 480 x 225 box.
+shown=$(wine_ocr "$screens/run-close-question.png" "$question" 55 40 420 125)
+check "the question reads text 87" run_text_read "$shown" "$(run_table_text enu 87)" ||
+  echo "    OCR: $shown"
 # "No" is the box's second button.
 xdotool mousemove --window "$question" 420 198 sleep 0.3 click 1
 check "\"No\" closes the question" question_gone

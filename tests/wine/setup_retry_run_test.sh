@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # All mirrors down: the install button starts a download that fails, the
-# window shows page 3 (text 44 with the site name) and no product is
-# installed. The mirrors come back; "Try Again" downloads anew, installs the
+# window shows page 3 (text 44 with the site name, read back from the
+# screenshot by OCR) and no product is installed. The mirrors come back; "Try Again" downloads anew, installs the
 # sample product and starts it, and the setup ends by itself.
 # The run is in German (the test-language switch): screenshots of pages 0,
 # 3, 1 and 2 go to build/screens/run-german-page*.png.
@@ -31,6 +31,14 @@ check "with every mirror down the download fails to page 3" \
   run_wait_log "Download Failed. Show retry." 240 || exit 1
 failed_after=$(($(date +%s) - clicked))
 check "page 3 is painted" run_wait_page3 "$window" && shot page3-failed
+# The failure text lies between the picture and the bottom band. German
+# text 44 is plain ASCII, so English OCR data reads it; text 45 (the
+# out-of-date message) shares half its words, and must not pass for it.
+shown=$(wine_ocr "$screens/run-german-page3-failed.png" "$window" 0 286 622 50)
+check "page 3 reads text 44 with the site name" \
+  run_text_read "$shown" "$(run_table_text ger 44)" "$(run_site_name)" || echo "    OCR: $shown"
+not_read() { ! run_text_read "$@" >/dev/null; }
+check "... and not text 45" not_read "$shown" "$(run_table_text ger 45)"
 check "nothing was installed" [ ! -e "$RUN_FOLDER/$RUN_PRODUCT.exe" ]
 
 run_start_mirrors || exit 1

@@ -60,9 +60,15 @@ std::wstring LoadStringResource(UINT id) {
 
 SkinBitmap Pic(const BMData& data) { return FromHandle(data.Handle()); }
 
+// Selects the program folder when the folder dialog has initialised, and once
+// more when the dialog's first messages have been handled: a dialog that
+// fills or refreshes its tree after initialising (Wine's does, when it opens
+// over its owner) otherwise drops the first selection and opens at the top.
+// `data` is the folder text, alive while the dialog runs.
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
   if (message == BFFM_INITIALIZED && data != 0) {
     SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    PostMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
   }
   return 0;
 }
@@ -460,6 +466,11 @@ void SetupDlg::OnBtnBrowse() {
   if (!services_.FolderExists(folder)) services_.CreateDirectoryChain(folder);
   const std::wstring title = GetLocalizedText(17);
   BROWSEINFOW info{};
+  // Owned by the setup window, the dialog disables it while open: without an
+  // owner the window kept taking clicks, so the install button started a run
+  // under the open dialog, whose OK then changed the folder that run uses, and
+  // a second press of this button opened a second dialog.
+  info.hwndOwner = Window();
   info.lpszTitle = title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = &BrowseCallback;

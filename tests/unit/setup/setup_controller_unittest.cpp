@@ -576,14 +576,32 @@ TEST_F(SetupControllerTest, RequiredSpaceAddsThePackageOnDriveC) {
 }
 
 TEST_F(SetupControllerTest, AChangedFolderIsReportedAndUsed) {
-  SetupController& c = Open();
-  window_.folder = L"C:\\Apps\\Orvane Downloader";
-  services_.folders.insert(window_.folder);
-  c.OnBtnInstall();
-  FinishWorker();
-  EXPECT_TRUE(c.BuildFinishOptions().changeInstallPath);
-  ASSERT_EQ(services_.installs.size(), 1u);
-  EXPECT_EQ(services_.installs[0].programFolder, L"C:\\Apps\\Orvane Downloader");
+  // A folder typed into the box or taken from the folder dialog counts as
+  // changed; the proposed one kept, or chosen again, does not.
+  struct Case {
+    const wchar_t* typed;    // replaces the box's text, when set
+    const wchar_t* browsed;  // the folder dialog's answer, when set
+    const wchar_t* used;     // the installation's folder; null: the proposed one
+    bool changed;
+  };
+  const Case cases[] = {
+      {L"C:\\Apps\\Orvane Downloader", nullptr, L"C:\\Apps\\Orvane Downloader", true},
+      {nullptr, L"C:\\Apps", L"C:\\Apps\\Orvane Downloader", true},
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, L"C:\\Program Files\\Orvane", nullptr, false},
+  };
+  for (const Case& k : cases) {
+    SetupController& c = Open();
+    const std::wstring proposed = window_.folder;
+    if (k.typed != nullptr) window_.folder = k.typed;
+    if (k.browsed != nullptr) c.TakeBrowsedFolder(k.browsed);
+    services_.folders.insert(window_.folder);
+    c.OnBtnInstall();
+    FinishWorker();
+    EXPECT_EQ(c.BuildFinishOptions().changeInstallPath, k.changed) << window_.folder;
+    ASSERT_FALSE(services_.installs.empty());
+    EXPECT_EQ(services_.installs.back().programFolder, k.used != nullptr ? k.used : proposed);
+  }
 }
 
 TEST_F(SetupControllerTest, ABrowsedFolderGetsTheProductFolderNameUnlessItHoldsIt) {
