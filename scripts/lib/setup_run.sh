@@ -4,10 +4,12 @@
 # scripts/wine/env.sh, then call:
 #   run_build_exe            the sample package (the sample product and
 #                            RUN_DATA_MIB MiB of data), its descriptor naming
-#                            the five mirrors, and OrvaneDownloaderSetup.exe
-#                            built in build/win32-loopback with that descriptor
-#                            embedded and the statistics and user-information
-#                            addresses pointed at the stand-ins
+#                            the five mirrors, and the loopback variant of the
+#                            setup (build/win32/loopback/OrvaneDownloaderSetup.exe,
+#                            target OrvaneDownloaderSetupLoopback of the Windows
+#                            build) with that descriptor embedded and the
+#                            statistics and user-information addresses
+#                            pointed at the stand-ins
 #   run_start_mirrors [ARGS] the five mirrors; ARGS go to each of them, the
 #                            faults of mirror N alone in RUN_MIRROR_FAULTS[N]
 #   run_stop_mirrors         stop the five mirrors (the services keep running)
@@ -37,8 +39,8 @@
 
 RUN_ROOT=${ORVANE_ROOT:?source scripts/wine/env.sh first}
 RUN_HOST_BUILD=${ORVANE_HOST_BUILD:-$RUN_ROOT/build/host}
-RUN_BUILD=$RUN_ROOT/build/win32-loopback
-RUN_EXE=$RUN_BUILD/OrvaneDownloaderSetup.exe
+RUN_BUILD=$RUN_ROOT/build/win32
+RUN_EXE=$RUN_BUILD/loopback/OrvaneDownloaderSetup.exe
 RUN_DIR=$RUN_ROOT/build/loopback-run
 RUN_DATA_MIB=${RUN_DATA_MIB:-4}
 RUN_PORT=${RUN_PORT:-18611}
@@ -47,7 +49,7 @@ RUN_NET=127.$((100 + run_hash % 100)).$((1 + run_hash / 100 % 250))
 RUN_SERVICES=http://$RUN_NET.10:$RUN_PORT
 RUN_MIRRORS=()
 for run_i in 1 2 3 4 5; do RUN_MIRRORS+=("http://$RUN_NET.$run_i:$RUN_PORT"); done
-RUN_PACKAGE=$RUN_BUILD/samples/OrvaneDownloaderSample.exe
+RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample.exe
 RUN_DESCRIPTOR=$RUN_DIR/descriptor.xml
 RUN_STATS=$RUN_DIR/stats
 RUN_USER_INFO=$RUN_DIR/user-info
@@ -62,17 +64,21 @@ run_service_pid=""
 
 run_say() { printf '[run] %s\n' "$*" >&2; }
 
-# Configures (once) and builds the exe and the sample programs in RUN_BUILD.
-run_configure() { # extra cmake args...
-  local generator=()
+# Configures the Windows build (as scripts/build win32 does, when it is not
+# there yet) with the loopback variant's two settings; a build that has them
+# already is left alone, so the Wine scenarios do not reconfigure it.
+run_configure() {
+  local generator=() settings
   command -v ninja >/dev/null && generator=(-G Ninja)
+  settings=(-DORVANE_LOOPBACK_DESCRIPTOR_FILE="$RUN_DESCRIPTOR"
+    -DORVANE_LOOPBACK_SERVICES_URL="$RUN_SERVICES")
   if [ ! -f "$RUN_BUILD/CMakeCache.txt" ]; then
     cmake -S "$RUN_ROOT" -B "$RUN_BUILD" "${generator[@]}" -DORVANE_CACHE="$ORVANE_CACHE" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$RUN_ROOT/cmake/mingw-i686-posix.cmake" \
-      -DORVANE_STATS_BASE_URL="$RUN_SERVICES" -DORVANE_USERINFO_BASE_URL="$RUN_SERVICES" \
-      "$@" >/dev/null
-  elif [ $# -gt 0 ]; then
-    cmake "$RUN_BUILD" "$@" >/dev/null
+      "${settings[@]}" >/dev/null
+  elif ! grep -qxF "ORVANE_LOOPBACK_DESCRIPTOR_FILE:FILEPATH=$RUN_DESCRIPTOR" "$RUN_BUILD/CMakeCache.txt" ||
+    ! grep -qxF "ORVANE_LOOPBACK_SERVICES_URL:STRING=$RUN_SERVICES" "$RUN_BUILD/CMakeCache.txt"; then
+    cmake "$RUN_BUILD" "${settings[@]}" >/dev/null
   fi
 }
 
@@ -100,8 +106,9 @@ run_build_exe() {
     [ "$program" -nt "$RUN_PACKAGE" ] && stale=1
   done
   if [ "$stale" = 1 ]; then
+    mkdir -p "$(dirname "$RUN_PACKAGE")"
     run_quiet bash "$RUN_ROOT/scripts/pack-sample" --host-build "$RUN_HOST_BUILD" --win-build "$RUN_BUILD" \
-      --data-mib "$RUN_DATA_MIB" || return 1
+      --data-mib "$RUN_DATA_MIB" --out "$RUN_PACKAGE" || return 1
   fi
   # The descriptor is rewritten only when it changes, so an unchanged
   # package does not relink the exe.
@@ -114,8 +121,7 @@ run_build_exe() {
   else
     mv "$RUN_DESCRIPTOR.new" "$RUN_DESCRIPTOR"
   fi
-  run_quiet run_configure -DORVANE_DESCRIPTOR_FILE="$RUN_DESCRIPTOR" || return 1
-  run_quiet cmake --build "$RUN_BUILD" -j "$(nproc)" --target OrvaneDownloaderSetup || return 1
+  run_quiet cmake --build "$RUN_BUILD" -j "$(nproc)" --target OrvaneDownloaderSetupLoopback || return 1
   RUN_PACKAGE_NAME=$(sed -n 's/.*<download [^>]*name="\([^"]*\)".*/\1/p' "$RUN_DESCRIPTOR")
   [ -n "$RUN_PACKAGE_NAME" ] || { run_say "no package name in $RUN_DESCRIPTOR"; return 1; }
 }

@@ -54,7 +54,21 @@ void RippleAnimation::UpdateRings(uint32_t now) {
   rings_.erase(std::remove_if(rings_.begin(), rings_.end(),
                               [&](const Ring& r) { return now - r.birth >= kRingLifeMs; }),
                rings_.end());
-  if (rings_.empty() || now - rings_.back().birth >= kRingPeriodMs) rings_.push_back(Ring{now});
+  if (rings_.empty()) {
+    // The lookup is white beyond the oldest ring, and a ring needs R / 0.178
+    // ms (about 2.7 s in the setup window) to reach the top corners: rings
+    // born only from now on would leave white wedges there for that long,
+    // most of a short installation. So the list starts as if rings had been
+    // spreading for a whole ring life; the oldest then lies beyond the
+    // corners from the first frame on (the same after a pause of more than
+    // a ring life without frames).
+    for (uint32_t age = (kRingLifeMs - 1) / kRingPeriodMs * kRingPeriodMs;; age -= kRingPeriodMs) {
+      rings_.push_back(Ring{now - age});
+      if (age == 0) break;
+    }
+  } else if (now - rings_.back().birth >= kRingPeriodMs) {
+    rings_.push_back(Ring{now});
+  }
   for (Ring& r : rings_) {
     const uint32_t age = now - r.birth;
     r.radius = age * kGrowthPerMs;

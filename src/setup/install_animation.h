@@ -49,7 +49,9 @@ class RippleAnimation {
   const std::vector<Ring>& Rings() const { return rings_; }
   const std::vector<uint32_t>& Lookup() const { return lookup_; }
 
-  // Rings born, grown, faded and dropped for tick `now`.
+  // Rings born, grown, faded and dropped for tick `now`. An empty list (the
+  // first frame) starts with the rings of a whole ring life, one per period,
+  // so the page is covered by rings from its first frame on.
   void UpdateRings(uint32_t now);
   // The colour by distance for the current rings.
   void BuildLookup();

@@ -271,6 +271,10 @@ void SetupController::OnTimer(int id) {
 }
 
 void SetupController::OnCountdownTick() {
+  // The close question's message loop still delivers the timer: while the
+  // user is asked whether to cancel, the countdown holds instead of starting
+  // the installation behind the question.
+  if (askingClose_) return;
   window_.SetControlText(kCtrlCountdownText,
                          ReplaceAll(Text(kTextCountdown), L"XXX", std::to_wstring(countdown_)));
   if (--countdown_ >= 0) return;
@@ -639,12 +643,17 @@ void SetupController::OnBtnClose() {
 }
 
 int SetupController::OnClose() {
+  if (closing_) return 0;  // a close that ran while a question was open
   const int page = pageState_;
   if (page != kPageFinished && page != kPageFailed) {
-    if (!window_.AskQuestion(GetProductNameWide(), Text(kTextCloseQuestion), Text(kTextYes),
-                             Text(kTextNo))) {
-      return 0;
-    }
+    askingClose_ = true;
+    const bool yes = window_.AskQuestion(GetProductNameWide(), Text(kTextCloseQuestion),
+                                         Text(kTextYes), Text(kTextNo));
+    askingClose_ = false;
+    // The question's message loop may have run the whole close meanwhile
+    // (the installation ended and closed the window): its end report went
+    // out once, and the dialog is ended already.
+    if (!yes || closing_) return 0;
   }
   window_.Hide();
   closing_ = true;

@@ -315,6 +315,8 @@ class SetupController : public IInstallWindow {
   std::atomic<int> pageState_{kPageWelcome};
   std::atomic<int> animKind_{kAnimDownloading};
   std::atomic<bool> closing_{false};
+  // The close question is open (window thread only).
+  bool askingClose_ = false;
   std::atomic<bool> closeDone_{false};
   std::atomic<bool> allowEnd_{true};
   std::atomic<bool> downloadFinished_{false};

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/localized_text.h"
@@ -66,6 +68,8 @@ class ScriptedWindow : public ISetupWindow {
     questions.push_back(text);
     EXPECT_EQ(yes, L"Yes");
     EXPECT_EQ(no, L"No");
+    // What the question's message loop delivers before the answer.
+    if (whileAsking) std::exchange(whileAsking, nullptr)();
     const bool answer = answers.empty() ? false : answers.front();
     if (!answers.empty()) answers.pop_front();
     return answer;
@@ -99,6 +103,7 @@ class ScriptedWindow : public ISetupWindow {
   std::set<int> timers;
   std::vector<int> heights;
   std::deque<bool> answers;
+  std::function<void()> whileAsking;
   std::vector<std::wstring> questions, messages, plainMessages;
   std::atomic<int> postedCloses{0}, minimized{0}, finishedStyled{0};
   std::atomic<bool> hidden{false}, ended{false};
@@ -817,6 +822,45 @@ TEST_F(SetupControllerTest, ClosingOnTheWelcomePageAsksAndReportsACancel) {
   EXPECT_TRUE(window_.ended);
   EXPECT_EQ(services_.endStatus, "cancel");
   EXPECT_EQ(services_.engines.made.load(), 0);
+}
+
+TEST_F(SetupControllerTest, TheCountdownHoldsWhileTheCloseQuestionIsOpen) {
+  services_.scripts.push_back({EngineScript::kRunUntilStopped, 0});
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  for (int tick = 0; tick < 30; ++tick) c.OnTimer(kCountdownTimer);
+  const std::wstring last = L"Installation will start automatically in 1 seconds.";
+  ASSERT_EQ(window_.TextOf(kCtrlCountdownText), last);
+  // The timer keeps firing while the user is asked: nothing counts or starts.
+  window_.whileAsking = [&] {
+    for (int tick = 0; tick < 5; ++tick) c.OnTimer(kCountdownTimer);
+  };
+  window_.answers = {false};
+  EXPECT_EQ(c.OnClose(), 0);
+  EXPECT_EQ(window_.TextOf(kCtrlCountdownText), last);
+  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(services_.engines.made.load(), 0);
+  // "No": everything goes on, the next tick shows 0 and starts.
+  c.OnTimer(kCountdownTimer);
+  EXPECT_EQ(c.PageState(), kPageWorking);
+  window_.answers = {true};
+  c.OnClose();
+  EXPECT_EQ(services_.endReports.load(), 1);
+}
+
+TEST_F(SetupControllerTest, AYesAfterTheWindowClosedMeanwhileClosesNothingTwice) {
+  SetupController& c = Open();
+  // While the first question is open, another close runs to its end (as the
+  // end of an installation closes the window); the late "Yes" then finds the
+  // dialog closed and its report sent.
+  window_.whileAsking = [&] {
+    window_.answers = {true, true};
+    c.OnClose();
+  };
+  c.OnClose();
+  EXPECT_EQ(window_.questions.size(), 2u);
+  EXPECT_TRUE(window_.ended);
+  EXPECT_EQ(services_.endReports.load(), 1);
 }
 
 TEST_F(SetupControllerTest, ClosingOnTheFailurePageAsksNothing) {
