@@ -43,6 +43,7 @@ void StatsRecord::MarkStarted() { started = true; }
 
 void StatsRecord::OnDownloadStart() {
   downloadStart = Now();
+  downloadBegun = true;
   downloadFinished = false;
 }
 
