@@ -167,6 +167,17 @@ wine_window_id() {
   return 1
 }
 
+# Waits until no visible window has exactly the title TITLE; false after
+# TRIES quarter seconds (default 40).
+wine_wait_window_gone() { # title [tries]
+  local i
+  for i in $(seq 1 "${2:-40}"); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 wine_key() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus "$1" || true; xdotool key --window "$1" "$2"; }
 
 wine_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }

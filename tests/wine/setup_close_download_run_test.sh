@@ -42,14 +42,7 @@ find_question() { # the question box: a window named after the product alone
   done
   return 1
 }
-question_gone() {
-  local i
-  for i in $(seq 1 80); do
-    xdotool search --onlyvisible --name "^$RUN_PRODUCT\$" >/dev/null 2>&1 || return 0
-    sleep 0.25
-  done
-  return 1
-}
+question_gone() { wine_wait_window_gone "$RUN_PRODUCT" 80; }
 wine_key "$window" alt+F4
 check "Alt+F4 asks the question" find_question || exit 1
 wine_screenshot "$screens/run-close-question.png"

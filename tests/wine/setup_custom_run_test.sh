@@ -76,14 +76,7 @@ dialog_click() { # x-from-right
   read -r w h < <(xdotool getwindowgeometry "$dialog" | awk '/Geometry/ { split($2, g, "x"); print g[1], g[2] }')
   xdotool mousemove --window "$dialog" $((w - $1)) $((h - 19)) click 1
 }
-dialog_gone() {
-  local i
-  for i in $(seq 1 40); do
-    xdotool search --onlyvisible --name "^Browse for Folder\$" >/dev/null 2>&1 || return 0
-    sleep 0.25
-  done
-  return 1
-}
+dialog_gone() { wine_wait_window_gone "Browse for Folder"; }
 # The setup logs the box's folder each time the button is pressed.
 browsed_from() { # count folder: pressed COUNT times with exactly FOLDER in the box
   local n
