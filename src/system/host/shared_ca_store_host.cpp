@@ -25,8 +25,8 @@ bool CurlUsesOpenSsl() {
   return openssl;
 }
 
-// One entry per CA file; built by the first TLS connection that needs it,
-// so that plain HTTP transfers never pay for it.
+// One entry per CA file; built by the first server certificate to verify,
+// so that transfers that never get one never pay for it.
 struct SharedStore {
   std::string caFile;  // empty: libcurl's built-in file and folder
   bool built = false;
@@ -61,25 +61,52 @@ StorePtr BuildStore(const std::string& caFile) {
   return store;
 }
 
+// The store of `entry`, built by the first caller; null when nothing
+// could be loaded.
+X509_STORE* StoreOf(SharedStore* entry) {
+  // Held while building, so that connections verifying together build it
+  // once.
+  std::lock_guard<std::mutex> hold(g_storesLock);
+  if (!entry->built) {
+    entry->store = BuildStore(entry->caFile);
+    entry->built = true;
+  }
+  return entry->store.get();
+}
+
+// Verifies the server's chain against the shared store, in place of
+// OpenSSL's check against the connection's own (empty) store. The store is
+// built only here, when a server has sent a certificate: an https attempt
+// at a plain HTTP mirror (the survey's flag page) never builds it.
+int VerifyChain(X509_STORE_CTX* connection, void* data) {
+  X509_STORE* store = StoreOf(static_cast<SharedStore*>(data));
+  if (store == nullptr) {
+    // Without roots nothing verifies, as with a CA file libcurl cannot read.
+    X509_STORE_CTX_set_error(connection, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    return 0;
+  }
+  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> shared(X509_STORE_CTX_new(),
+                                                                         &X509_STORE_CTX_free);
+  if (!shared || X509_STORE_CTX_init(shared.get(), store, X509_STORE_CTX_get0_cert(connection),
+                                     X509_STORE_CTX_get0_untrusted(connection)) != 1) {
+    X509_STORE_CTX_set_error(connection, X509_V_ERR_OUT_OF_MEM);
+    return 0;
+  }
+  // The connection's parameters (purpose, depth, security level, host when
+  // set) on top of the store's flags.
+  X509_VERIFY_PARAM_set1(X509_STORE_CTX_get0_param(shared.get()),
+                         X509_STORE_CTX_get0_param(connection));
+  const int verified = X509_verify_cert(shared.get());
+  X509_STORE_CTX_set_error(connection, X509_STORE_CTX_get_error(shared.get()));
+  X509_STORE_CTX_set_error_depth(connection, X509_STORE_CTX_get_error_depth(shared.get()));
+  if (STACK_OF(X509)* chain = X509_STORE_CTX_get1_chain(shared.get()))
+    X509_STORE_CTX_set0_verified_chain(connection, chain);
+  return verified == 1 ? 1 : 0;
+}
+
 // Called by libcurl before each TLS handshake, after its own options.
 CURLcode InstallStore(CURL*, void* sslContext, void* data) {
-  auto* entry = static_cast<SharedStore*>(data);
-  X509_STORE* store = nullptr;
-  {
-    // Held while building, so that connections starting together build
-    // it once.
-    std::lock_guard<std::mutex> hold(g_storesLock);
-    if (!entry->built) {
-      entry->store = BuildStore(entry->caFile);
-      entry->built = true;
-    }
-    store = entry->store.get();
-  }
-  // Without roots nothing verifies: the transfer fails as with a CA file
-  // libcurl cannot read.
-  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  // The context takes a reference; the store outlives every transfer.
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &VerifyChain, data);
   return CURLE_OK;
 }
 
@@ -93,8 +120,8 @@ bool UseSharedCaStore(CURL* curl, const std::string& caFile) {
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, nullptr);
     return false;
   }
-  // libcurl loads nothing itself; the callback hands every connection the
-  // shared store before its handshake.
+  // libcurl loads nothing itself; every connection verifies its server's
+  // chain against the shared store.
   curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   return true;
