@@ -64,11 +64,7 @@ JsonDoc StatsRecord::BuildStartInstallObject() const {
 
 JsonDoc StatsRecord::BuildEndInstallObject(const FinishOptions& options) {
   std::lock_guard<std::mutex> hold(lock_);
-  // The status first: it closes the interval a cancel left open, which the
-  // durations below are taken from.
-  const std::string status = InstallStatusLocked();
-  // A download that never started took no time (its start is no tick).
-  const int32_t downloadSecond = downloadBegun ? Seconds(downloadEnd, downloadStart) : 0;
+  const int32_t downloadSecond = Seconds(downloadEnd, downloadStart);
   const int32_t installSecond = Seconds(installEnd, installStart);
   const int32_t runSecond = Seconds(runEnd, runStart);
   const int32_t currentSpeed = speed;
@@ -81,7 +77,7 @@ JsonDoc StatsRecord::BuildEndInstallObject(const FinishOptions& options) {
   install.AddString(key::kSource, source);
   install.AddString(key::kSystemLanguage, systemLanguage);
   install.AddString(key::kSystemType, EditionText(x64System));
-  install.AddString(key::kInstallStatus, status);
+  install.AddString(key::kInstallStatus, InstallStatusLocked());
   install.AddString(key::kLocalTime, FormatDateTimeText());
   install.AddString(key::kAmazonDownload, BoolText(usingFallback));
   install.AddString(key::kShowThankYou, BoolText(thankYouShown));
@@ -118,10 +114,11 @@ JsonDoc StatsRecord::BuildEndInstallObject(const FinishOptions& options) {
   install.AddString(key::kTimeoutUseAmazom, BoolText(fallbackTimeout));
   install.AddString(key::kSuccessUseAmazom, BoolText(fallbackSuccess));
   install.AddString(key::kRepairLink, repairLink);
-  if (status == key::kStatusDownloadFail) {
+  if (InstallStatusLocked() == key::kStatusDownloadFail) {
     install.AddInt(key::kCurlError, curlError);
     install.AddString(key::kLastFailLink, lastFailLink);
   }
+  const std::string status = InstallStatusLocked();
   if (status == key::kStatusDownloadFail) {
     install.AddString(key::kDetailFailureReason,
                       (boost::format("%1% - %2%") % downloadErrorCode % downloadLastError).str());

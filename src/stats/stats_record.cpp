@@ -43,7 +43,6 @@ void StatsRecord::MarkStarted() { started = true; }
 
 void StatsRecord::OnDownloadStart() {
   downloadStart = Now();
-  downloadBegun = true;
   downloadFinished = false;
 }
 

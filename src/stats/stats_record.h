@@ -141,7 +141,6 @@ class StatsRecord : public StatsIdentity {
   std::atomic<int32_t> averageSpeed{0};
   std::atomic<uint32_t> runStart{0}, runEnd{0};
   std::atomic<uint32_t> downloadStart{0}, downloadEnd{0};
-  std::atomic<bool> downloadBegun{false};  // OnDownloadStart was called
   std::atomic<uint32_t> installStart{0}, installEnd{0};
   bool fallbackRepair = false, fallbackFail = false;      // (lock)
   bool fallbackTimeout = false, fallbackSuccess = false;  // (lock)

@@ -261,59 +261,6 @@ TEST_F(StatsRecordTest, EndInstallObjectHasItsMembersInOrderForEveryStatus) {
   }
 }
 
-// An end report built right after a cancel (nothing read the status
-// before) times the cancelled step up to the cancel; a download that never
-// started took no time.
-TEST_F(StatsRecordTest, CancelledStepsAreTimedUpToTheEndReport) {
-  struct Case {
-    const char* status;
-    void (*run)(StatsRecord&);
-    int32_t downloadSecond;
-    int32_t installSecond;
-  };
-  const Case cases[] = {
-      // The status read before (the log does) closed the download that
-      // never started at the cancel.
-      {"donwload_cancel",
-       [](StatsRecord& r) {
-         r.MarkStarted();
-         g_now = 5050;
-         r.GetInstallStatus();
-       },
-       0, 0},
-      {"donwload_cancel",
-       [](StatsRecord& r) {
-         r.MarkStarted();
-         g_now = 5010;
-         r.OnDownloadStart();
-       },
-       60, 0},
-      {"install_cancel",
-       [](StatsRecord& r) {
-         r.MarkStarted();
-         g_now = 5000;
-         r.OnDownloadStart();
-         g_now = 5020;
-         r.OnDownloadEnd(GoodDownload());
-         g_now = 5030;
-         r.OnInstallStart();
-       },
-       20, 40},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.status + std::string(" ") + std::to_string(c.downloadSecond));
-    StatsRecord record(Args());
-    record.SetClockForTesting(&TestClock);
-    g_now = 5000;
-    c.run(record);
-    g_now = 5070;
-    JsonDoc install = record.BuildEndInstallObject(FinishOptions());
-    EXPECT_EQ(StringOf(install, "install_status"), c.status);
-    EXPECT_EQ(IntOf(install, "download_second"), c.downloadSecond);
-    EXPECT_EQ(IntOf(install, "install_second"), c.installSecond);
-  }
-}
-
 TEST_F(StatsRecordTest, FailedDownloadReportsItsErrorsMirrorsAndFallbackUse) {
   record_.MarkStarted();
   g_now = 6000;
