@@ -167,6 +167,18 @@ wine_window_id() {
   return 1
 }
 
+# Prints the id of the first visible window titled exactly TITLE once one is
+# there; false after TRIES quarter seconds (default 120).
+wine_find_window() { # title [tries]
+  local i id
+  for i in $(seq 1 "${2:-120}"); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
 # Waits until no visible window has exactly the title TITLE; false after
 # TRIES quarter seconds (default 40).
 wine_wait_window_gone() { # title [tries]

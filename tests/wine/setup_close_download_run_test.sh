@@ -33,15 +33,8 @@ wait_sending() { local i; for i in $(seq 1 240); do sending && return 0; sleep 0
 check "the download is running" wait_sending || exit 1
 
 question=""
-find_question() { # the question box: a window named after the product alone
-  local i
-  for i in $(seq 1 120); do
-    question=$(xdotool search --onlyvisible --name "^$RUN_PRODUCT\$" 2>/dev/null | head -1)
-    [ -n "$question" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
+# The question box: a window named after the product alone.
+find_question() { question=$(wine_find_window "$RUN_PRODUCT"); }
 question_gone() { wine_wait_window_gone "$RUN_PRODUCT" 80; }
 wine_key "$window" alt+F4
 check "Alt+F4 asks the question" find_question || exit 1

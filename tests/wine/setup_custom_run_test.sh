@@ -61,14 +61,8 @@ xdotool type --delay 60 "$typed_folder"
 # The folder button right of the box, (549, 405 + 43) to (578, 405 + 69).
 dialog=""
 open_dialog() {
-  local i
   wine_click "$window" 563 461
-  for i in $(seq 1 120); do
-    dialog=$(xdotool search --onlyvisible --name "^Browse for Folder\$" 2>/dev/null | head -1)
-    [ -n "$dialog" ] && return 0
-    sleep 0.25
-  done
-  return 1
+  dialog=$(wine_find_window "Browse for Folder")
 }
 # Its buttons, from its bottom right corner (Wine's 324 x 293 dialog).
 dialog_click() { # x-from-right
