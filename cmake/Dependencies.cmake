@@ -62,3 +62,4 @@ endif()
 
 # The 7z C decoder, compiled from the sources bootstrap fetched.
 set(ORVANE_7Z_C_DIR "${ORVANE_CACHE}/7z-c" CACHE PATH "C folder of the 7-Zip decoder sources")
+set(ORVANE_BZIP2_DIR "${ORVANE_CACHE}/bzip2-src" CACHE PATH "Folder of the bzip2 library sources")

@@ -23,3 +23,22 @@ if(NOT ORVANE_WIN32)
   # code keeps both checks.
   target_compile_options(orvane_7zdec PRIVATE -fno-sanitize=alignment,pointer-overflow)
 endif()
+
+# Two more methods a 7z archive may use, streamed by the extraction: Deflate
+# through zlib (Debian's zlib1g-dev on the host, libz-mingw-w64 for Windows)
+# and BZip2 through libbzip2, compiled here for both targets from the source
+# that scripts/bootstrap fetched (ORVANE_BZIP2_DIR).
+if(NOT EXISTS "${ORVANE_BZIP2_DIR}/bzlib.c")
+  message(FATAL_ERROR "bzip2 sources missing in ${ORVANE_BZIP2_DIR}: run scripts/bootstrap")
+endif()
+set(ORVANE_BZIP2_FILES blocksort.c bzlib.c compress.c crctable.c decompress.c huffman.c randtable.c)
+list(TRANSFORM ORVANE_BZIP2_FILES PREPEND "${ORVANE_BZIP2_DIR}/")
+add_library(orvane_bz2 STATIC ${ORVANE_BZIP2_FILES})
+target_include_directories(orvane_bz2 SYSTEM PUBLIC "${ORVANE_BZIP2_DIR}")
+target_compile_options(orvane_bz2 PRIVATE -w)
+if(ORVANE_WIN32)
+  target_link_libraries(orvane_7zdec PUBLIC orvane_bz2 z)
+else()
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(orvane_7zdec PUBLIC orvane_bz2 ZLIB::ZLIB)
+endif()

@@ -1,7 +1,6 @@
 #include "setup/package_unpack.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -12,12 +11,12 @@
 #include "setup/package_header.h"
 #include "setup/seven_zip_runner.h"
 #include "setup/wide_fs_path.h"
-#include "system/folder_tree.h"
+#include "system/file_read_at_source.h"
 #include "system/folders.h"
 #include "system/install_log.h"
 #include "system/install_services.h"
 #include "system/text_convert.h"
-#include "system/tick_count.h"
+#include "system/window_read_at_source.h"
 
 namespace fs = std::filesystem;
 
@@ -41,35 +40,12 @@ void SetProgramFolder(const std::wstring& folder) {
 // The low 32 bits, as the log's "%d" shows them.
 int Low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
-bool ReadAt(std::ifstream& file, uint64_t offset, void* buffer, size_t size) {
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
-  file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
-  return static_cast<size_t>(file.gcount()) == size;
-}
-
 bool WriteFileBytes(const std::wstring& path, const void* bytes, size_t size) {
   std::ofstream file(ToFsPath(path), std::ios::binary | std::ios::trunc);
   if (!file) return false;
   file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   file.close();
   return !file.fail();
-}
-
-std::wstring TickHex() {
-  wchar_t text[16];
-  std::swprintf(text, sizeof text / sizeof text[0], L"%x", static_cast<unsigned>(GetTickCount32()));
-  return text;
-}
-
-// The temporary archive's folder and the tick folder above it go again,
-// without following a link planted in either (TEMP is the user's to write).
-void RemoveTemporaryFolder(const std::wstring& folder) {
-  DeleteFolderTree(folder);
-  const fs::path parent = ToFsPath(folder).parent_path();
-  std::error_code ignored;
-  if (RemoveLinkOrJunction(FromFsPath(parent))) return;
-  fs::remove(parent, ignored);  // only when nothing else is in it
 }
 
 void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
@@ -82,10 +58,6 @@ class Unpacker {
  public:
   explicit Unpacker(const UnpackCallback& callback) : callback_(callback) {}
 
-  HResult Run(const std::wstring& package, const wchar_t* programFolder, bool removeTemp,
-              bool writeUninstaller);
-
- private:
   void Report(int code, int value) {
     if (callback_) callback_(code, value, nullptr);
   }
@@ -94,9 +66,12 @@ class Unpacker {
     Report(kUnpackFailed, reportValue);
     return kE_FAIL;
   }
-  HResult ThroughFile(std::ifstream& file, uint64_t offset, uint64_t size);
-  HResult ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t size, bool removeTemp);
-  HResult WriteUninstaller(std::ifstream& file, uint64_t length);
+  HResult Run(const IReadAtSource& package, const wchar_t* programFolder, bool writeUninstaller);
+
+ private:
+  HResult ThroughFile(const IReadAtSource& archive);
+  HResult ThroughMemory(const IReadAtSource& archive, uint64_t offset);
+  HResult WriteUninstaller(const IReadAtSource& package);
 
   const UnpackCallback& callback_;
   std::wstring folder_;
@@ -104,23 +79,11 @@ class Unpacker {
   C7ZOperator* operator_ = nullptr;
 };
 
-HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder, bool removeTemp,
+HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder,
                       bool writeUninstaller) {
-  Report(kUnpackStarted, 0);
-  errno = 0;
-  std::ifstream file(ToFsPath(package), std::ios::binary);
-  if (!file) {
-    const int error = errno != 0 ? errno : EIO;
-    Fail(error);
-    WriteLog("Open file error %d.\n", error);
-    return kE_FAIL;
-  }
-  file.seekg(0, std::ios::end);
-  const std::streamoff end = file.tellg();
-  const uint64_t length = end > 0 ? static_cast<uint64_t>(end) : 0;
-
+  const uint64_t length = package.Size();
   uint8_t offsetBytes[8] = {};
-  const bool haveOffset = ReadAt(file, kPackageHeaderOffsetPosition, offsetBytes, 8);
+  const bool haveOffset = package.ReadAt(kPackageHeaderOffsetPosition, offsetBytes, 8);
   const uint64_t headerOffset = haveOffset ? ReadLittleEndian64(offsetBytes) : 0;
   if (!haveOffset || length < kPackageHeaderSize || headerOffset > length - kPackageHeaderSize) {
     Fail(kInstallOffsetError);
@@ -128,7 +91,7 @@ HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder,
              Low32(headerOffset), Low32(length));
     return kE_FAIL;
   }
-  if (!ReadAt(file, headerOffset, header_.Data(), kPackageHeaderSize)) {
+  if (!package.ReadAt(headerOffset, header_.Data(), kPackageHeaderSize)) {
     return Fail(kInstallReadFileError);
   }
 
@@ -149,117 +112,79 @@ HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder,
     return Fail(kInstallDirWriteError, kInstallDirWriteError);
   }
 
+  // The archive is read in place, through the package's own source: no
+  // copy of it is made, in memory or on disk.
   const uint64_t archiveOffset = header_.ArchiveOffset();
   const uint64_t archiveSize = header_.ArchiveSize();
-  if (archiveOffset > length || archiveSize > length - archiveOffset) {
-    return Fail(kInstallReadFileError);
-  }
+  const WindowReadAtSource archive(package, archiveOffset, archiveSize);
+  if (!archive.Valid()) return Fail(kInstallReadFileError);
 
   C7ZOperator archiver(callback_);
   operator_ = &archiver;
   const HResult unpacked = archiveSize > kUnpackThroughFileAbove
-                               ? ThroughFile(file, archiveOffset, archiveSize)
-                               : ThroughMemory(file, archiveOffset, archiveSize, removeTemp);
+                               ? ThroughFile(archive)
+                               : ThroughMemory(archive, archiveOffset);
   operator_ = nullptr;
   if (unpacked != kS_OK) return unpacked;
 
   if (writeUninstaller) {
-    const HResult written = WriteUninstaller(file, length);
+    const HResult written = WriteUninstaller(package);
     if (written != kS_OK) return written;
   }
   Report(kUnpackFinished, 0);
   return kS_OK;
 }
 
-HResult Unpacker::ThroughFile(std::ifstream& file, uint64_t offset, uint64_t size) {
+// Large archives: the lines of the file path, the archive read in place.
+HResult Unpacker::ThroughFile(const IReadAtSource& archive) {
   WriteLog("Unpack file use File.\n");
-  std::unique_ptr<char[]> piece(new (std::nothrow) char[kUnpackCopyPieceSize + 1]);
-  if (!piece) return Fail(kInstallMallocError);
-  std::wstring temp;
-  GetTempFolderPath(temp);
-  const std::wstring folder = PathJoin(PathJoin(temp, TickHex()), L"_7z");
-  CreateDirectoryChain(folder);
-  const std::wstring archive = PathJoin(folder, L"7ZFile.7z");
-
-  errno = 0;
-  std::ofstream copy(ToFsPath(archive), std::ios::binary | std::ios::trunc);
-  if (!copy) {
-    const int openError = errno != 0 ? errno : EIO;
-    Fail(openError);
-    WriteLog("Open file 7z error %d.\n", openError);
-    RemoveTemporaryFolder(folder);
-    return kE_FAIL;
-  }
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
-  for (uint64_t left = size; left > 0;) {
-    const size_t count =
-        left < kUnpackCopyPieceSize ? static_cast<size_t>(left) : kUnpackCopyPieceSize;
-    file.read(piece.get(), static_cast<std::streamsize>(count));
-    if (static_cast<size_t>(file.gcount()) != count) {
-      copy.close();
-      RemoveTemporaryFolder(folder);
-      return Fail(kInstallReadFileError);
-    }
-    copy.write(piece.get(), static_cast<std::streamsize>(count));
-    left -= count;
-  }
-  copy.close();
-  if (copy.fail()) {
-    // A short copy (a full disk) could only fail in the archiver later.
-    LogUnpackFailure(folder_, "Write 7z file error");
-    RemoveTemporaryFolder(folder);
-    return Fail(kInstallUnzipFileError);
-  }
-
   WriteLog("Begin unpack file.\n");
   SevenZipRunner runner(*operator_);
   std::string unzipError;
-  const bool unpacked = runner.ExtractFromFile(archive, folder_, std::string(), unzipError);
-  RemoveTemporaryFolder(folder);
-  if (!unpacked) {
+  if (!runner.ExtractFromSource(archive, folder_, unzipError)) {
     LogUnpackFailure(folder_, unzipError);
     return Fail(kInstallUnzipFileError);
   }
   return kS_OK;
 }
 
-HResult Unpacker::ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t size,
-                                bool removeTemp) {
+// Smaller archives: the lines of the memory path, the archive read in place
+// (the buffer the line names is the archive's source).
+HResult Unpacker::ThroughMemory(const IReadAtSource& archive, uint64_t offset) {
   WriteLog("Unpack file use buffer.\n");
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
-  if (!buffer) return Fail(kInstallMallocError);
-  if (!ReadAt(file, offset, buffer.get(), static_cast<size_t>(size))) {
-    return Fail(kInstallReadFileError);
-  }
-  WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", Low32(offset), Low32(size),
-           static_cast<unsigned>(reinterpret_cast<uintptr_t>(buffer.get())));
+  WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", Low32(offset),
+           Low32(archive.Size()), static_cast<unsigned>(reinterpret_cast<uintptr_t>(&archive)));
   WriteLog("Begin unpack file.\n");
   SevenZipRunner runner(*operator_);
   std::string unzipError;
-  if (!runner.ExtractFromMemory(buffer.get(), static_cast<size_t>(size), folder_, std::string(),
-                                unzipError, removeTemp)) {
-    LogUnpackFailure(folder_, unzipError);
+  WriteLog("begin run Unzip!");
+  const bool unpacked = runner.ExtractFromSource(archive, folder_, unzipError);
+  WriteLog("end run Unzip!");
+  if (!unpacked) {
+    operator_->OnError(kSevenZipRunnerError);
+    LogUnpackFailure(folder_, "Read 7z file error");
     return Fail(kInstallUnzipFileError);
   }
   WriteLog("Finish unpack file.\n");
   return kS_OK;
 }
 
-HResult Unpacker::WriteUninstaller(std::ifstream& file, uint64_t length) {
+HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
   const uint64_t offset = header_.UninstallerOffset();
   const uint32_t size = header_.UninstallerSize();
+  const WindowReadAtSource bytes(package, offset, size);
   // Bytes outside the package would make a broken uninstaller.
-  if (offset > length || size > length - offset) return Fail(kInstallReadFileError);
-  std::unique_ptr<char[]> bytes(new (std::nothrow) char[size + static_cast<size_t>(1)]);
-  if (!bytes) return Fail(kInstallMallocError);
-  if (!ReadAt(file, offset, bytes.get(), size)) return Fail(kInstallReadFileError);
-  file.close();
+  if (!bytes.Valid()) return Fail(kInstallReadFileError);
+  std::unique_ptr<char[]> uninstallerBytes(new (std::nothrow) char[size + static_cast<size_t>(1)]);
+  if (!uninstallerBytes) return Fail(kInstallMallocError);
+  if (!bytes.ReadAt(0, uninstallerBytes.get(), size)) return Fail(kInstallReadFileError);
 
   const std::wstring uninstaller = PathJoin(folder_, L"uninstall.exe");
   WriteLog("Write uninstall file.\n");
   // The product could not be removed again without these two files.
-  if (!WriteFileBytes(uninstaller, bytes.get(), size)) return Fail(kInstallInstallFileError);
+  if (!WriteFileBytes(uninstaller, uninstallerBytes.get(), size)) {
+    return Fail(kInstallInstallFileError);
+  }
   WriteLog("Write uninstall bin.\n");
   if (!WriteFileBytes(uninstaller + L".bin", header_.Data(), kPackageHeaderSize)) {
     return Fail(kInstallInstallFileError);
@@ -269,14 +194,29 @@ HResult Unpacker::WriteUninstaller(std::ifstream& file, uint64_t length) {
 
 }  // namespace
 
+HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
+                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller) {
+  Unpacker unpacker(callback);
+  unpacker.Report(kUnpackStarted, 0);
+  return unpacker.Run(package, programFolder, writeUninstaller);
+}
+
 HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller) {
+                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller) {
   if (packagePath == nullptr) {
     SetLastInstallError(kInstallPointNull);
     return kE_POINTER;
   }
   Unpacker unpacker(callback);
-  return unpacker.Run(packagePath, programFolder, removeTemp, writeUninstaller);
+  unpacker.Report(kUnpackStarted, 0);
+  FileReadAtSource package;
+  int error = 0;
+  if (!package.Open(packagePath, error)) {
+    unpacker.Fail(error);
+    WriteLog("Open file error %d.\n", error);
+    return kE_FAIL;
+  }
+  return unpacker.Run(package, programFolder, writeUninstaller);
 }
 
 std::wstring GetProgramFolder() {

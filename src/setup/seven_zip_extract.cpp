@@ -1,9 +1,11 @@
 #include "setup/seven_zip_extract.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include "7zAlloc.h"
 #include "7zCrc.h"
 #include "setup/archive_entry_name.h"
+#include "setup/seven_zip_folder.h"
 #include "setup/wide_fs_path.h"
+#include "system/file_read_at_source.h"
 #include "system/folder_tree.h"
 #include "system/text_convert.h"
 
@@ -20,13 +24,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kLookBufferSize = size_t(1) << 18;
+// The pieces in which a file's bytes go from the decoder to the disk.
+constexpr size_t kWritePiece = size_t(1) << 20;
 const ISzAlloc kAlloc = {SzAlloc, SzFree};
 
-// The archive file as the decoder's seekable stream. `vt` comes first, so the
-// decoder's pointer to it is a pointer to the whole.
+// The archive as the header reader's seekable stream. `vt` comes first, so
+// the reader's pointer to it is a pointer to the whole.
 struct SeekStream {
   ISeekInStream vt;
-  std::istream* file;
+  const IReadAtSource* source;
+  uint64_t position;
 };
 
 SeekStream* StreamOf(ISeekInStreamPtr p) {
@@ -34,24 +41,26 @@ SeekStream* StreamOf(ISeekInStreamPtr p) {
 }
 
 SRes StreamRead(ISeekInStreamPtr p, void* buffer, size_t* size) {
-  std::istream& file = *StreamOf(p)->file;
-  file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(*size));
-  *size = static_cast<size_t>(file.gcount());
-  if (file.bad()) return SZ_ERROR_READ;
-  file.clear();  // a short read at the end is not an error
+  SeekStream& stream = *StreamOf(p);
+  const uint64_t total = stream.source->Size();
+  const uint64_t left = stream.position < total ? total - stream.position : 0;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(*size, left));
+  *size = 0;
+  if (count > 0 && !stream.source->ReadAt(stream.position, buffer, count)) return SZ_ERROR_READ;
+  stream.position += count;
+  *size = count;  // a short read at the end is not an error
   return SZ_OK;
 }
 
 SRes StreamSeek(ISeekInStreamPtr p, Int64* position, ESzSeek origin) {
-  std::istream& file = *StreamOf(p)->file;
-  const std::ios_base::seekdir way = origin == SZ_SEEK_SET   ? std::ios_base::beg
-                                     : origin == SZ_SEEK_CUR ? std::ios_base::cur
-                                                             : std::ios_base::end;
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(*position), way);
-  const std::streamoff now = file.tellg();
-  if (!file || now < 0) return SZ_ERROR_READ;
-  *position = static_cast<Int64>(now);
+  SeekStream& stream = *StreamOf(p);
+  const Int64 base = origin == SZ_SEEK_SET   ? 0
+                     : origin == SZ_SEEK_CUR ? static_cast<Int64>(stream.position)
+                                             : static_cast<Int64>(stream.source->Size());
+  const Int64 now = base + *position;
+  if (now < 0) return SZ_ERROR_READ;
+  stream.position = static_cast<uint64_t>(now);
+  *position = now;
   return SZ_OK;
 }
 
@@ -62,11 +71,6 @@ struct ArchiveDatabase {
   ~ArchiveDatabase() { SzArEx_Free(&db, &kAlloc); }
   ArchiveDatabase(const ArchiveDatabase&) = delete;
   ArchiveDatabase& operator=(const ArchiveDatabase&) = delete;
-};
-
-struct DecoderBuffer {
-  Byte* data = nullptr;
-  ~DecoderBuffer() { ISzAlloc_Free(&kAlloc, data); }
 };
 
 std::wstring EntryName(const CSzArEx& db, UInt32 index) {
@@ -108,37 +112,167 @@ int MakeFolders(const fs::path& base, const std::vector<std::wstring>& parts, si
   return kSevenZipOk;
 }
 
-bool WriteEntry(const fs::path& path, const Byte* data, size_t size) {
-  std::error_code error;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file && fs::exists(path, error)) {
-    // A read-only file of an earlier installation is replaced as well.
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
-    file.open(path, std::ios::binary | std::ios::trunc);
+// The file being written: opened (an earlier installation's read-only file
+// is replaced as well), filled piece by piece, closed; removed again when
+// its bytes turn out wrong.
+class EntryFile {
+ public:
+  explicit EntryFile(fs::path path) : path_(std::move(path)) {}
+  ~EntryFile() {
+    if (!done_) Discard();
   }
-  if (!file) return false;
-  if (size > 0) file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  file.close();
-  return !file.fail();
+
+  bool Open() {
+    std::error_code error;
+    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!file_ && fs::exists(path_, error)) {
+      fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add, error);
+      file_.open(path_, std::ios::binary | std::ios::trunc);
+    }
+    return static_cast<bool>(file_);
+  }
+  bool Write(const Byte* data, size_t size) {
+    file_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(file_);
+  }
+  bool Close() {
+    file_.close();
+    done_ = !file_.fail();
+    return done_;
+  }
+  void Discard() {
+    if (file_.is_open()) file_.close();
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    done_ = true;
+  }
+
+ private:
+  fs::path path_;
+  std::ofstream file_;
+  bool done_ = false;
+};
+
+// Progress in percent of the bytes to unpack, reported whenever it grows.
+class ProgressShare {
+ public:
+  ProgressShare(const SevenZipProgress& progress, uint64_t total)
+      : progress_(progress), total_(total) {}
+  void Add(uint64_t count) {
+    done_ += count;
+    const int percent = total_ == 0 ? 100 : static_cast<int>(done_ * 100 / total_);
+    if (percent != reported_ && progress_) progress_(percent);
+    reported_ = percent;
+  }
+  void End() {
+    if (reported_ != 100 && progress_) progress_(100);
+    reported_ = 100;
+  }
+
+ private:
+  const SevenZipProgress& progress_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+  int reported_ = -1;
+};
+
+class Extraction {
+ public:
+  Extraction(const IReadAtSource& archive, const CSzArEx& db, ProgressShare& progress,
+             std::string& message)
+      : archive_(archive), db_(db), progress_(progress), message_(message) {}
+
+  // Writes file `index` to `target`, its bytes decoded from its block.
+  int WriteFile(UInt32 index, const fs::path& target);
+  // Ends the block being read (all of it read, its streams and CRC sound).
+  int FinishBlock();
+
+ private:
+  int Failed(int code, const char* what, const fs::path& target) {
+    message_ = what + WideToOem(FromFsPath(target));
+    return code;
+  }
+
+  const IReadAtSource& archive_;
+  const CSzArEx& db_;
+  ProgressShare& progress_;
+  std::string& message_;
+  seven_zip::FolderDecoder decoder_;
+  UInt32 block_ = UINT32_MAX;
+  std::unique_ptr<Byte[]> piece_;
+};
+
+int Extraction::WriteFile(UInt32 index, const fs::path& target) {
+  const UInt32 block = db_.FileToFolder[index];
+  const uint64_t size = SzArEx_GetFileSize(&db_, index);
+  if (block != UINT32_MAX && block != block_) {
+    const int finished = FinishBlock();
+    if (finished != kSevenZipOk) return finished;
+    const SRes opened = decoder_.Open(db_, block, archive_);
+    if (opened != SZ_OK) return Failed(opened, "Can not unpack : ", target);
+    block_ = block;
+  }
+  if (block != UINT32_MAX) {
+    // Files lie in their block one after another, in the order of the list.
+    const uint64_t offset =
+        db_.UnpackPositions[index] - db_.UnpackPositions[db_.FolderToFile[block]];
+    if (offset != decoder_.Position())
+      return Failed(kSevenZipArchiveError, "Can not unpack : ", target);
+  } else if (size != 0) {
+    return Failed(kSevenZipArchiveError, "Can not unpack : ", target);
+  }
+  if (!piece_) {
+    piece_.reset(new (std::nothrow) Byte[kWritePiece]);
+    if (!piece_) return Failed(kSevenZipNoMemory, "Can not unpack : ", target);
+  }
+
+  EntryFile file(target);
+  if (!file.Open()) return Failed(kSevenZipWriteError, "Can not write : ", target);
+  UInt32 crc = CRC_INIT_VAL;
+  for (uint64_t left = size; left > 0;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kWritePiece));
+    const SRes res = decoder_.Read(piece_.get(), count);
+    if (res != SZ_OK) return Failed(res, "Can not unpack : ", target);
+    crc = CrcUpdate(crc, piece_.get(), count);
+    if (!file.Write(piece_.get(), count))
+      return Failed(kSevenZipWriteError, "Can not write : ", target);
+    left -= count;
+    progress_.Add(count);
+  }
+  if (SzBitWithVals_Check(&db_.CRCs, index) && CRC_GET_DIGEST(crc) != db_.CRCs.Vals[index]) {
+    return Failed(kSevenZipCrcError, "CRC error : ", target);
+  }
+  if (!file.Close()) return Failed(kSevenZipWriteError, "Can not write : ", target);
+  return kSevenZipOk;
+}
+
+int Extraction::FinishBlock() {
+  if (block_ == UINT32_MAX) return kSevenZipOk;
+  const SRes res = decoder_.Finish();
+  const UInt32 block = block_;
+  block_ = UINT32_MAX;
+  if (res != SZ_OK) {
+    message_ = "Can not unpack : block " + std::to_string(block);
+    return res;
+  }
+  return kSevenZipOk;
 }
 
 }  // namespace
 
-int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& folder,
+int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
                            const SevenZipProgress& progress, std::string& message) {
   static std::once_flag crcTable;
   std::call_once(crcTable, [] { CrcGenerateTable(); });
 
-  std::ifstream file(ToFsPath(archive), std::ios::binary);
-  if (!file) {
-    message = "Can not open archive : " + WideToOem(archive);
-    return kSevenZipReadError;
-  }
-  SeekStream stream{{StreamRead, StreamSeek}, &file};
-
+  SeekStream stream{{StreamRead, StreamSeek}, &archive, 0};
   CLookToRead2 look;
   LookToRead2_CreateVTable(&look, False);
-  std::unique_ptr<Byte[]> lookBuffer(new Byte[kLookBufferSize]);
+  std::unique_ptr<Byte[]> lookBuffer(new (std::nothrow) Byte[kLookBufferSize]);
+  if (!lookBuffer) {
+    message = "Can not read archive : out of memory";
+    return kSevenZipNoMemory;
+  }
   look.buf = lookBuffer.get();
   look.bufSize = kLookBufferSize;
   look.realStream = &stream.vt;
@@ -146,13 +280,14 @@ int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& fold
 
   ArchiveDatabase archiveDb;
   CSzArEx& db = archiveDb.db;
-  SRes res = SzArEx_Open(&db, &look.vt, &kAlloc, &kAlloc);
-  if (res != SZ_OK) {
-    message = "Can not read archive : " + WideToOem(archive);
-    return res;
+  const SRes opened = SzArEx_Open(&db, &look.vt, &kAlloc, &kAlloc);
+  if (opened != SZ_OK) {
+    message = "Can not read archive";
+    return opened;
   }
 
-  // Every name is checked before the first byte is written.
+  // Every name and every block's methods are checked before the first byte
+  // is written.
   std::vector<std::vector<std::wstring>> entryParts(db.NumFiles);
   uint64_t total = 0;
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
@@ -163,6 +298,14 @@ int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& fold
     }
     if (!SzArEx_IsDir(&db, i)) total += SzArEx_GetFileSize(&db, i);
   }
+  for (UInt32 block = 0; block < db.db.NumFolders; ++block) {
+    const SRes checked = seven_zip::CheckFolder(db, block, archive.Size());
+    if (checked != SZ_OK) {
+      message = checked == SZ_ERROR_UNSUPPORTED ? "Unsupported method in archive"
+                                                : "Can not read archive";
+      return checked;
+    }
+  }
 
   const fs::path base = ToFsPath(folder);
   std::error_code error;
@@ -172,11 +315,8 @@ int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& fold
     return kSevenZipWriteError;
   }
 
-  UInt32 blockIndex = 0xFFFFFFFF;
-  DecoderBuffer block;
-  size_t blockSize = 0;
-  uint64_t done = 0;
-  int reported = -1;
+  ProgressShare share(progress, total);
+  Extraction extraction(archive, db, share, message);
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
     const std::vector<std::wstring>& parts = entryParts[i];
     const bool isDir = SzArEx_IsDir(&db, i);
@@ -188,28 +328,31 @@ int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& fold
       return made;
     }
     if (isDir) continue;
-    size_t offset = 0;
-    size_t size = 0;
-    res = SzArEx_Extract(&db, &look.vt, i, &blockIndex, &block.data, &blockSize, &offset, &size,
-                         &kAlloc, &kAlloc);
     target /= ToFsPath(parts.back());
-    if (res != SZ_OK) {
-      message = "Can not unpack : " + WideToOem(FromFsPath(target));
-      return res;
-    }
     if (IsLink(target)) {
       message = "Link in the way : " + WideToOem(FromFsPath(target));
       return kSevenZipUnsafeEntry;
     }
-    if (!WriteEntry(target, block.data + offset, size)) {
-      message = "Can not write : " + WideToOem(FromFsPath(target));
-      return kSevenZipWriteError;
-    }
-    done += size;
-    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    if (percent != reported && progress) progress(percent);
-    reported = percent;
+    const int written = extraction.WriteFile(i, target);
+    if (written != kSevenZipOk) return written;
   }
-  if (reported != 100 && progress) progress(100);
+  const int finished = extraction.FinishBlock();
+  if (finished != kSevenZipOk) return finished;
+  share.End();
   return kSevenZipOk;
+}
+
+int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
+                           const SevenZipProgress& progress, std::string& message) {
+  FileReadAtSource archive;
+  int openError = 0;
+  if (!archive.Open(path, openError)) {
+    message = "Can not open archive : " + WideToOem(path);
+    return kSevenZipReadError;
+  }
+  const int result = ExtractSevenZipArchive(archive, folder, progress, message);
+  if (result != kSevenZipOk && message.rfind("Can not read archive", 0) == 0) {
+    message = "Can not read archive : " + WideToOem(path);
+  }
+  return result;
 }

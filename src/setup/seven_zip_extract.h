@@ -1,11 +1,18 @@
-// Unpacking a 7z archive into a folder with the 7z C decoder, keeping every
-// entry inside that folder.
+// Unpacking a 7z archive into a folder, keeping every entry inside that
+// folder. The archive is read through a read-at source; each solid block is
+// decoded as a stream and its files are written as the decoder produces
+// them, so memory stays bounded (the blocks' dictionaries and a few buffers
+// of at most a few MiB) whatever the archive's size. Methods: Copy, LZMA,
+// LZMA2, PPMd, Deflate and BZip2, under BCJ or BCJ2 or none.
 #pragma once
 #include <functional>
 #include <string>
 
+#include "system/read_at_source.h"
+
 // Results: 0, the decoder's error numbers (data, memory, CRC, unsupported
-// method, read, write, archive, not an archive) and the refusals below.
+// method, read, input cut short, write, archive, not an archive) and the
+// refusals below.
 enum SevenZipResult : int {
   kSevenZipOk = 0,
   kSevenZipDataError = 1,
@@ -13,6 +20,7 @@ enum SevenZipResult : int {
   kSevenZipCrcError = 3,
   kSevenZipUnsupported = 4,
   kSevenZipParamError = 5,
+  kSevenZipInputEof = 6,
   kSevenZipReadError = 8,
   kSevenZipWriteError = 9,
   kSevenZipArchiveError = 16,
@@ -26,7 +34,15 @@ enum SevenZipResult : int {
 using SevenZipProgress = std::function<void(int percent)>;
 
 // Unpacks every entry of `archive` below `folder` (made when missing), with
-// full paths; existing files are replaced. Every entry name is checked before
-// anything is written. `message` says what failed.
-int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& folder,
+// full paths; existing files are replaced. Every entry name and every
+// block's methods are checked before anything is written (an unsafe name:
+// kSevenZipUnsafeEntry; another method: kSevenZipUnsupported). A file whose
+// bytes fail to decode or whose CRC does not match is removed again and ends
+// the extraction; the files before it stay. `message` says what failed.
+int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
+                           const SevenZipProgress& progress, std::string& message);
+
+// The same for the archive file at `path` (kSevenZipReadError when it cannot
+// be opened).
+int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
                            const SevenZipProgress& progress, std::string& message);

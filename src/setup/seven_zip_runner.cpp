@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "setup/seven_zip_console.h"
+#include "setup/seven_zip_extract.h"
 #include "setup/wide_fs_path.h"
 #include "system/file_io.h"
 #include "system/folder_tree.h"
@@ -152,5 +153,18 @@ bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std
   }
   if (removeTemp) DeleteFolderTree(unique);
   WriteLog("end remove temp dir!");
+  return true;
+}
+
+bool SevenZipRunner::ExtractFromSource(const IReadAtSource& archive, const std::wstring& folder,
+                                       std::string& error) {
+  std::string message;
+  const int result = ExtractSevenZipArchive(
+      archive, folder, [this](int position) { callback_.OnProgress(position); }, message);
+  if (result != kSevenZipOk) {
+    callback_.OnError(result);
+    error = message;
+    return false;
+  }
   return true;
 }

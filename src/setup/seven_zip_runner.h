@@ -5,6 +5,7 @@
 #include <string>
 
 #include "setup/unpack_events.h"
+#include "system/read_at_source.h"
 
 // Receives the archiver's progress and errors. The slot order of the two
 // operations is part of the interface: keep it.
@@ -60,6 +61,12 @@ class SevenZipRunner {
                        const std::string& password, std::string& error);
   bool ExtractFromMemory(const void* bytes, size_t size, const std::wstring& folder,
                          const std::string& password, std::string& error, bool removeTemp);
+
+  // Unpacks the archive read through `archive` into `folder`, streamed, with
+  // nothing copied out: progress and an error's code go to the callback as
+  // the console's do, `error` gets the reason.
+  bool ExtractFromSource(const IReadAtSource& archive, const std::wstring& folder,
+                         std::string& error);
 
  private:
   I7zFileInfoCallback& callback_;

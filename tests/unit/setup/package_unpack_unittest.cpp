@@ -12,6 +12,7 @@
 
 #include "setup/install_error.h"
 #include "setup/package_header.h"
+#include "system/memory_read_at_source.h"
 #include "unit/setup/package_test_support.h"
 #include "unit/system/machine_test_support.h"
 
@@ -101,29 +102,44 @@ TEST_F(PackageUnpackTest, UnpacksTheArchiveAndWritesTheUninstallerBeside) {
   EXPECT_EQ(GetLastInstallError(), kInstallNoError);
   for (const char* line :
        {"StrCpyW lpszProgram. \n", "Unpack file use buffer.\n", "Begin unpack file.\n",
-        "begin run WriteFile!", "end run WriteFile!", "begin run Unzip!", "end run Unzip!",
-        "end remove temp dir!", "Finish unpack file.\n", "Write uninstall file.\n",
+        "begin run Unzip!", "end run Unzip!", "Finish unpack file.\n", "Write uninstall file.\n",
         "Write uninstall bin.\n"}) {
     EXPECT_TRUE(Logged(log, line)) << line;
   }
   EXPECT_TRUE(Logged(log, "lpszProgram path :" + folder_ + " \n"));
-  // The temporary archive went again.
+  // The archive is read in place: no copy of it was written.
+  EXPECT_FALSE(Logged(log, "begin run WriteFile!"));
   EXPECT_TRUE(ReadTree(MachineFolder("Temp")).empty());
 }
 
-TEST_F(PackageUnpackTest, UninstallerOnlyOnRequestAndTemporaryFilesKeptOnRequest) {
+// Without the uninstaller flag no uninstaller is written; whatever the
+// remove-temporary flag says, nothing temporary is made (the archive is read
+// in place, never copied out).
+TEST_F(PackageUnpackTest, UninstallerOnlyOnRequestAndNoCopyOfTheArchiveAnywhere) {
   const std::string package = WritePackage(LayOutPackage(uninstaller_, archive_));
   ASSERT_EQ(Unpack(package, folder_.c_str(), false, false), kS_OK);
   EXPECT_FALSE(fs::exists(folder_ + "/uninstall.exe"));
   EXPECT_FALSE(fs::exists(folder_ + "/uninstall.exe.bin"));
   EXPECT_EQ(ReadBytes(folder_ + "/readme.txt"), "read me\n");
-  bool keptArchive = false;
-  for (const auto& [name, bytes] : ReadTree(MachineFolder("Temp"))) {
-    keptArchive =
-        keptArchive ||
-        (name.size() > 13 && name.substr(name.size() - 13) == "_7z/7ZFile.7z" && bytes == archive_);
-  }
-  EXPECT_TRUE(keptArchive);
+  EXPECT_TRUE(ReadTree(MachineFolder("Temp")).empty());
+}
+
+// The package handed over as a source is read only through it: a package
+// that exists only in memory unpacks as its file does, uninstaller included.
+TEST_F(PackageUnpackTest, PackageSourceIsReadOnlyThroughItself) {
+  const std::string bytes = LayOutPackage(uninstaller_, archive_);
+  const MemoryReadAtSource package(bytes);
+  ASSERT_EQ(UnpackPackage(
+                package, [this](int code, int value, void*) { events_.emplace_back(code, value); },
+                AnsiToWide(folder_).c_str(), true, true),
+            kS_OK);
+  auto tree = ReadTree(folder_);
+  EXPECT_EQ(tree["uninstall.exe"], bytes.substr(0, uninstaller_.size()));
+  EXPECT_EQ(tree["uninstall.exe.bin"], bytes.substr(uninstaller_.size(), kPackageHeaderSize));
+  tree.erase("uninstall.exe");
+  tree.erase("uninstall.exe.bin");
+  EXPECT_EQ(tree, ReadTree(root_ + "/src"));
+  EXPECT_EQ(MainEvents(), (std::vector<Event>{{kUnpackStarted, 0}, {kUnpackFinished, 0}}));
 }
 
 TEST_F(PackageUnpackTest, WithoutFolderTheHeaderNamesOneBelowProgramFiles) {
@@ -279,14 +295,12 @@ TEST_F(PackageUnpackTest, EscapingArchiveIsAnUnzipFileError) {
   EXPECT_TRUE(Logged(log, "Failed unpack file.\n"));
   EXPECT_TRUE(Logged(log, "Install path " + folder_ + ".\n"));
   EXPECT_TRUE(Logged(log, "UnZip error :Read 7z file error.\n"));
-  // The copy of the archive in TEMP went again.
-  for (const auto& entry : ReadTree(MachineFolder("Temp"))) {
-    EXPECT_EQ(entry.second, "<dir>") << entry.first;
-  }
+  EXPECT_TRUE(ReadTree(MachineFolder("Temp")).empty());
 }
 
-// Archives of up to 500 MiB go through memory, larger ones through a file.
-// A sparse package: the real archive followed by zeros up to the size.
+// Archives of up to 500 MiB take the memory path's lines, larger ones the
+// file path's; neither copies the archive anywhere. A sparse package: the
+// real archive followed by zeros up to the size.
 TEST_F(PackageUnpackTest, FiveHundredMebibytesIsTheLargestArchiveInMemory) {
   for (const uint64_t size : {kUnpackThroughFileAbove, kUnpackThroughFileAbove + 1}) {
     PackageHeader header;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "setup/archive_entry_name.h"
 #include "setup/seven_zip_console.h"
+#include "system/memory_read_at_source.h"
 #include "system/text_convert.h"
 #include "unit/setup/package_test_support.h"
 
@@ -228,6 +232,187 @@ TEST_F(SevenZipExtractTest, DamagedAndMissingArchivesFail) {
   WriteBytes(root_ + "/text.7z", "not an archive at all");
   EXPECT_EQ(Extract(root_ + "/text.7z"), kSevenZipNotArchive);
   EXPECT_EQ(Extract(root_ + "/missing.7z"), kSevenZipReadError);
+}
+
+// The streamed extractor over every method 7-Zip picks for programs and
+// data, solid and not, and over damaged archives: the right files, or the
+// error with no wrong file left and nothing written outside the folder. The
+// archives are read from memory, through the extractor's source interface.
+class SevenZipMethodTableTest : public SevenZipExtractTest {
+ protected:
+  void SetUp() override {
+    SevenZipExtractTest::SetUp();
+    src_ = root_ + "/src";
+    // Programs (branch filters apply to them), a text larger than one write
+    // piece and than the small dictionaries below, random bytes, an empty
+    // file, an empty folder, a name beyond ASCII.
+    WriteBytes(src_ + "/prog.exe", ReadBytes("/bin/ls"));
+    WriteBytes(src_ + "/sub/tool.exe", ReadBytes("/bin/cp"));
+    std::string text;
+    for (int i = 0; text.size() < 1500000; ++i)
+      text += "line " + std::to_string(i * 7919 % 100003) + "\n";
+    WriteBytes(src_ + "/sub/deeper/text.txt", text);
+    std::string random(200000, '\0');
+    uint32_t seed = 99;
+    for (char& c : random) {
+      seed = seed * 1103515245u + 12345u;
+      c = static_cast<char>(seed >> 24);
+    }
+    WriteBytes(src_ + "/r.bin", random);
+    WriteBytes(src_ + "/zero.dat", "");
+    WriteBytes(src_ + "/\xC3\xBC\xC3\x9F.txt", "non-ASCII\n");
+    fs::create_directories(src_ + "/empty");
+  }
+
+  // The archive made with `options`, and 7zz's listing of it.
+  std::string Make(const std::string& name, const std::vector<std::string>& options,
+                   std::string& listing) {
+    const std::string archive = root_ + "/" + name + ".7z";
+    std::vector<std::string> args = options;
+    args.push_back(".");
+    EXPECT_TRUE(MakeArchive(src_, archive, args)) << name;
+    const std::string list = root_ + "/" + name + ".txt";
+    EXPECT_EQ(RunProgram({"7zz", "l", "-slt", archive}, root_, list), 0);
+    listing = ReadBytes(list);
+    return ReadBytes(archive);
+  }
+
+  int ExtractBytes(const std::string& bytes) {
+    fs::remove_all(out_);
+    message_.clear();
+    const MemoryReadAtSource source(bytes);
+    return ExtractSevenZipArchive(source, AnsiToWide(out_), nullptr, message_);
+  }
+
+  // Everything below the scratch folder but the output folder.
+  std::map<std::string, std::string> Outside() const {
+    auto tree = ReadTree(root_);
+    for (auto it = tree.begin(); it != tree.end();) {
+      it = it->first.rfind("out", 0) == 0 ? tree.erase(it) : std::next(it);
+    }
+    return tree;
+  }
+
+  std::string src_;
+};
+
+TEST_F(SevenZipMethodTableTest, EveryDefaultMethodSolidAndNotUnpacksByteForByte) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> listed;  // what 7zz says the archive holds
+  } cases[] = {
+      {"lzma2-solid", {"-m0=LZMA2", "-ms=on"}, {"LZMA2", "Blocks = 2"}},
+      {"lzma2-nonsolid", {"-m0=LZMA2", "-ms=off"}, {"LZMA2", "Blocks = 5"}},
+      {"lzma2-two-per-block", {"-m0=LZMA2", "-ms=2f", "-mf=off"}, {"LZMA2", "Blocks = 3"}},
+      // Dictionaries far smaller than the text: the decoder wraps around.
+      {"lzma2-small-dictionary", {"-m0=LZMA2:d=64k", "-mf=off"}, {"LZMA2:16"}},
+      {"lzma-small-dictionary", {"-m0=LZMA:d=4k", "-mf=off"}, {"LZMA:12"}},
+      {"lzma-bcj", {"-m0=LZMA", "-mf=BCJ"}, {"BCJ LZMA:"}},
+      {"lzma2-bcj2", {"-m0=LZMA2", "-mf=BCJ2"}, {"BCJ2", "LZMA2", "LZMA:20:lc0:lp2"}},
+      {"lzma-bcj2-nonsolid", {"-m0=LZMA", "-mf=BCJ2", "-ms=off"}, {"BCJ2", "Blocks = 5"}},
+      {"ppmd", {"-m0=PPMd"}, {"PPMD:o6", "BCJ"}},
+      {"ppmd-nonsolid", {"-m0=PPMd:mem=1m:o=32", "-ms=off", "-mf=off"}, {"PPMD:o32:mem20"}},
+      {"deflate-bcj", {"-m0=Deflate"}, {"Deflate", "BCJ"}},
+      {"deflate-nonsolid", {"-m0=Deflate", "-ms=off", "-mf=off"}, {"Deflate", "Blocks = 5"}},
+      {"bzip2", {"-m0=BZip2"}, {"BZip2", "BCJ"}},
+      {"bzip2-multithreaded", {"-m0=BZip2", "-mmt=2", "-mf=off"}, {"BZip2"}},
+      {"copy", {"-m0=Copy", "-ms=on", "-mf=off"}, {"Copy"}},  // stored files are never solid
+      {"copy-bcj", {"-m0=Copy"}, {"Copy", "BCJ"}},
+      {"headers-plain", {"-mhc=off", "-m0=LZMA2"}, {"LZMA2"}},
+  };
+  const auto expected = ReadTree(src_);
+  ASSERT_EQ(expected.count("empty"), 1u);
+  ASSERT_EQ(expected.count("zero.dat"), 1u);
+  for (const auto& c : cases) {
+    std::string listing;
+    const std::string bytes = Make(c.name, c.options, listing);
+    for (const std::string& text : c.listed) {
+      EXPECT_NE(listing.find(text), std::string::npos) << c.name << ": " << text << "\n" << listing;
+    }
+    const auto outside = Outside();
+    EXPECT_EQ(ExtractBytes(bytes), kSevenZipOk) << c.name << ": " << message_;
+    EXPECT_EQ(ReadTree(out_), expected) << c.name;
+    EXPECT_EQ(Outside(), outside) << c.name;
+  }
+}
+
+// Methods outside the list are refused before a file is written, whichever
+// block holds them.
+TEST_F(SevenZipMethodTableTest, OtherMethodsAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* listed;
+  } cases[] = {
+      {"arm64", {"-mf=ARM64"}, "ARM64"},
+      {"delta", {"-mf=Delta:4"}, "Delta:4"},
+      {"deflate64", {"-m0=Deflate64"}, "Deflate64"},
+  };
+  for (const auto& c : cases) {
+    std::string listing;
+    const std::string bytes = Make(c.name, c.options, listing);
+    EXPECT_NE(listing.find(c.listed), std::string::npos) << c.name << "\n" << listing;
+    EXPECT_EQ(ExtractBytes(bytes), kSevenZipUnsupported) << c.name << ": " << message_;
+    EXPECT_TRUE(ReadTree(out_).empty()) << c.name;
+  }
+  // A sound first block, the refused method in the second (an update).
+  const std::string mixed = root_ + "/mixed.7z";
+  ASSERT_TRUE(MakeArchive(src_, mixed, {"-mf=off", "r.bin", "zero.dat"}));
+  ASSERT_TRUE(MakeArchive(src_, mixed, {"-mf=ARM64", "prog.exe"}));
+  const std::string list = root_ + "/mixed.txt";
+  ASSERT_EQ(RunProgram({"7zz", "l", "-slt", mixed}, root_, list), 0);
+  EXPECT_NE(ReadBytes(list).find("Blocks = 2"), std::string::npos) << ReadBytes(list);
+  EXPECT_EQ(ExtractBytes(ReadBytes(mixed)), kSevenZipUnsupported) << message_;
+  EXPECT_TRUE(ReadTree(out_).empty());
+}
+
+// A truncated archive, and damage in the middle of a solid block: the error,
+// the files before the damage right, none with wrong bytes left behind.
+TEST_F(SevenZipMethodTableTest, DamagedArchivesFailWithoutWrongFiles) {
+  const auto expected = ReadTree(src_);
+  std::string listing;
+  const std::string lzma2 = Make("lzma2", {"-m0=LZMA2", "-mf=off", "-ms=on"}, listing);
+  // One block: prog.exe, r.bin, the text, tool.exe, the short text.
+  ASSERT_NE(listing.find("Blocks = 1"), std::string::npos) << listing;
+  ASSERT_LT(listing.find("prog.exe"), listing.find("r.bin")) << listing;
+  ASSERT_LT(listing.find("r.bin"), listing.find("text.txt")) << listing;
+  // LZMA2 stores random bytes as they are: a byte of r.bin changed inside
+  // the block decodes as well, only its CRC is wrong.
+  const std::string random = expected.at("r.bin");
+  const size_t randomAt = lzma2.find(random.substr(70000, 4096));
+  ASSERT_NE(randomAt, std::string::npos);
+  std::string wrongCrc = lzma2;
+  wrongCrc[randomAt + 100] ^= 0x01;
+  std::string corrupt = lzma2;
+  corrupt[corrupt.size() / 3] ^= 0x55;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<int> results;
+  } cases[] = {
+      {"truncated", lzma2.substr(0, lzma2.size() / 2), {kSevenZipInputEof}},
+      {"truncated-header", lzma2.substr(0, lzma2.size() - 10), {kSevenZipInputEof}},
+      {"wrong-crc-mid-block", wrongCrc, {kSevenZipCrcError}},
+      {"damaged-lzma2", corrupt, {kSevenZipDataError, kSevenZipCrcError}},
+  };
+  for (const auto& c : cases) {
+    const auto outside = Outside();
+    const int result = ExtractBytes(c.bytes);
+    EXPECT_NE(std::find(c.results.begin(), c.results.end(), result), c.results.end())
+        << c.name << ": " << result << " " << message_;
+    for (const auto& [name, bytes] : ReadTree(out_)) {
+      EXPECT_EQ(bytes, expected.at(name)) << c.name << ": " << name;
+    }
+    EXPECT_EQ(Outside(), outside) << c.name;
+  }
+  // The wrong CRC is found when r.bin's last byte is written: the file
+  // before it in the block is there, r.bin and the files after it are not.
+  ASSERT_EQ(ExtractBytes(wrongCrc), kSevenZipCrcError);
+  EXPECT_NE(message_.find("r.bin"), std::string::npos) << message_;
+  EXPECT_EQ(ReadBytes(out_ + "/prog.exe"), expected.at("prog.exe"));
+  EXPECT_FALSE(fs::exists(out_ + "/r.bin"));
+  EXPECT_FALSE(fs::exists(out_ + "/sub/deeper/text.txt"));
 }
 
 TEST(SevenZipConsoleTest, CommandLineErrorsAreReportedAsSuch) {
