@@ -1,7 +1,7 @@
 // The package reader and the 7z extractor of the Windows build: a small
 // package written here is unpacked into a folder below TEMP, through the
-// same code as the setup (wide paths, the OEM argument vector of the
-// archiver, GetTempPathW for the archive copy).
+// same code as the setup (wide paths, the archive read in place through the
+// package's source, never copied to TEMP).
 #include "setup/package_unpack.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +127,8 @@ TEST_F(PackageUnpackWin32Test, SmallPackageUnpacksIntoTheProgramFolder) {
 }
 
 // A program folder and a TEMP folder whose names are outside the OEM and
-// ANSI code pages (Cyrillic, CJK): the archive copy and the extraction get
-// the paths as they are, wide, through both unpack routes' TEMP use.
+// ANSI code pages (Cyrillic, CJK): the extraction gets the paths as they
+// are, wide, and nothing is written to TEMP.
 TEST_F(PackageUnpackWin32Test, FoldersBeyondTheCodePagesUnpackAsNamed) {
   const fs::path temp =
       root_ / L"\u0412\u0440\u0435\u043C\u0435\u043D\u043D\u044B\u0435 \u4E34\u65F6";
@@ -147,7 +147,7 @@ TEST_F(PackageUnpackWin32Test, FoldersBeyondTheCodePagesUnpackAsNamed) {
             "e\n");
   EXPECT_TRUE(fs::is_regular_file(folder / L"uninstall.exe"));
   EXPECT_TRUE(GetProgramFolder() == folder.wstring());
-  EXPECT_TRUE(fs::is_empty(temp));  // the archive copy went again
+  EXPECT_TRUE(fs::is_empty(temp));  // no copy of the archive
 }
 
 TEST_F(PackageUnpackWin32Test, EntryLeadingOutsideIsRefused) {
