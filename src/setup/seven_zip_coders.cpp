@@ -306,107 +306,91 @@ class PpmdDecoder : public ByteStream {
 
 // ---- Deflate (zlib, raw) and BZip2 (libbzip2) ----
 
-class DeflateDecoder : public ByteStream {
- public:
-  explicit DeflateDecoder(std::unique_ptr<PackStream> input) : input_(std::move(input)) {}
-  ~DeflateDecoder() override {
-    if (initialised_) inflateEnd(&stream_);
-  }
+enum class StepResult { kMore, kEnd, kNoMemory, kDamaged };
 
-  SRes Init() {
-    initialised_ = inflateInit2(&stream_, -15) == Z_OK;
-    return initialised_ ? SZ_OK : SZ_ERROR_MEM;
-  }
-
-  SRes Read(Byte* buffer, size_t size, size_t* got) override {
-    stream_.next_out = buffer;
-    stream_.avail_out = static_cast<uInt>(size);
-    while (stream_.avail_out > 0 && !ended_) {
-      if (stream_.avail_in == 0) {
-        const SRes res = Feed();
-        if (res != SZ_OK) return res;
-        if (stream_.avail_in == 0) return SZ_ERROR_DATA;  // cut short
-      }
-      const int status = inflate(&stream_, Z_NO_FLUSH);
-      if (status == Z_STREAM_END) {
-        ended_ = true;
-      } else if (status == Z_MEM_ERROR) {
-        return SZ_ERROR_MEM;
-      } else if (status != Z_OK && status != Z_BUF_ERROR) {
-        return SZ_ERROR_DATA;
-      }
+struct DeflateTraits {
+  using Stream = z_stream;
+  using InByte = Bytef;
+  using OutByte = Bytef;
+  using Count = uInt;
+  static constexpr bool kConcatenated = false;
+  static bool Init(Stream& s) { return inflateInit2(&s, -15) == Z_OK; }
+  static void End(Stream& s) { inflateEnd(&s); }
+  static StepResult Step(Stream& s) {
+    switch (inflate(&s, Z_NO_FLUSH)) {
+      case Z_OK:
+      case Z_BUF_ERROR:
+        return StepResult::kMore;
+      case Z_STREAM_END:
+        return StepResult::kEnd;
+      case Z_MEM_ERROR:
+        return StepResult::kNoMemory;
+      default:
+        return StepResult::kDamaged;
     }
-    *got = size - stream_.avail_out;
-    return SZ_OK;
   }
-
-  SRes Finish() override { return ended_ ? SZ_OK : SZ_ERROR_DATA; }
-
- private:
-  SRes Feed() {
-    input_->Skip(given_);
-    given_ = 0;
-    const Byte* data = nullptr;
-    size_t available = 0;
-    const SRes res = input_->Look(&data, &available);
-    if (res != SZ_OK) return res;
-    stream_.next_in = const_cast<Byte*>(data);
-    stream_.avail_in = static_cast<uInt>(available);
-    given_ = available;
-    return SZ_OK;
-  }
-
-  std::unique_ptr<PackStream> input_;
-  z_stream stream_{};
-  size_t given_ = 0;
-  bool initialised_ = false;
-  bool ended_ = false;
 };
 
-class Bzip2Decoder : public ByteStream {
+struct Bzip2Traits {
+  using Stream = bz_stream;
+  using InByte = char;
+  using OutByte = char;
+  using Count = unsigned;
+  static constexpr bool kConcatenated = true;  // several streams may follow one another
+  static bool Init(Stream& s) { return BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK; }
+  static void End(Stream& s) { BZ2_bzDecompressEnd(&s); }
+  static StepResult Step(Stream& s) {
+    switch (BZ2_bzDecompress(&s)) {
+      case BZ_OK:
+        return StepResult::kMore;
+      case BZ_STREAM_END:
+        return StepResult::kEnd;
+      case BZ_MEM_ERROR:
+        return StepResult::kNoMemory;
+      default:
+        return StepResult::kDamaged;
+    }
+  }
+};
+
+// A decoder of a library that is fed through next_in/avail_in and writes
+// through next_out/avail_out.
+template <typename Traits>
+class LibraryDecoder : public ByteStream {
  public:
-  explicit Bzip2Decoder(std::unique_ptr<PackStream> input) : input_(std::move(input)) {}
-  ~Bzip2Decoder() override {
-    if (initialised_) BZ2_bzDecompressEnd(&stream_);
+  explicit LibraryDecoder(std::unique_ptr<PackStream> input) : input_(std::move(input)) {}
+  ~LibraryDecoder() override {
+    if (initialised_) Traits::End(stream_);
   }
 
   SRes Init() {
-    initialised_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+    initialised_ = Traits::Init(stream_);
     return initialised_ ? SZ_OK : SZ_ERROR_MEM;
   }
 
   SRes Read(Byte* buffer, size_t size, size_t* got) override {
-    stream_.next_out = reinterpret_cast<char*>(buffer);
-    stream_.avail_out = static_cast<unsigned>(size);
+    stream_.next_out = reinterpret_cast<typename Traits::OutByte*>(buffer);
+    stream_.avail_out = static_cast<typename Traits::Count>(size);
     while (stream_.avail_out > 0 && !ended_) {
       if (stream_.avail_in == 0) {
         const SRes res = Feed();
         if (res != SZ_OK) return res;
         if (stream_.avail_in == 0) return SZ_ERROR_DATA;  // cut short
       }
-      const int status = BZ2_bzDecompress(&stream_);
-      if (status == BZ_STREAM_END) {
-        // Several streams may follow one another.
-        if (stream_.avail_in == 0 && input_->Left() == given_) {
-          ended_ = true;
-        } else {
-          char* in = stream_.next_in;
-          const unsigned inLeft = stream_.avail_in;
-          char* out = stream_.next_out;
-          const unsigned outLeft = stream_.avail_out;
-          BZ2_bzDecompressEnd(&stream_);
-          stream_ = bz_stream{};
-          initialised_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
-          if (!initialised_) return SZ_ERROR_MEM;
-          stream_.next_in = in;
-          stream_.avail_in = inLeft;
-          stream_.next_out = out;
-          stream_.avail_out = outLeft;
-        }
-      } else if (status == BZ_MEM_ERROR) {
-        return SZ_ERROR_MEM;
-      } else if (status != BZ_OK) {
-        return SZ_ERROR_DATA;
+      switch (Traits::Step(stream_)) {
+        case StepResult::kMore:
+          break;
+        case StepResult::kEnd:
+          if (!Traits::kConcatenated || (stream_.avail_in == 0 && input_->Left() == given_)) {
+            ended_ = true;
+          } else if (!Restart()) {
+            return SZ_ERROR_MEM;
+          }
+          break;
+        case StepResult::kNoMemory:
+          return SZ_ERROR_MEM;
+        case StepResult::kDamaged:
+          return SZ_ERROR_DATA;
       }
     }
     *got = size - stream_.avail_out;
@@ -423,14 +407,27 @@ class Bzip2Decoder : public ByteStream {
     size_t available = 0;
     const SRes res = input_->Look(&data, &available);
     if (res != SZ_OK) return res;
-    stream_.next_in = reinterpret_cast<char*>(const_cast<Byte*>(data));
-    stream_.avail_in = static_cast<unsigned>(available);
+    stream_.next_in = reinterpret_cast<typename Traits::InByte*>(const_cast<Byte*>(data));
+    stream_.avail_in = static_cast<typename Traits::Count>(available);
     given_ = available;
     return SZ_OK;
   }
 
+  // The next stream of a concatenation, from where the last one ended.
+  bool Restart() {
+    const typename Traits::Stream position = stream_;
+    Traits::End(stream_);
+    stream_ = typename Traits::Stream{};
+    initialised_ = Traits::Init(stream_);
+    stream_.next_in = position.next_in;
+    stream_.avail_in = position.avail_in;
+    stream_.next_out = position.next_out;
+    stream_.avail_out = position.avail_out;
+    return initialised_;
+  }
+
   std::unique_ptr<PackStream> input_;
-  bz_stream stream_{};
+  typename Traits::Stream stream_{};
   size_t given_ = 0;
   bool initialised_ = false;
   bool ended_ = false;
@@ -664,12 +661,12 @@ std::unique_ptr<ByteStream> MakeMainDecoder(uint64_t method, const Byte* props, 
       return Initialised(std::move(decoder), res, result);
     }
     case kMethodDeflate: {
-      auto decoder = std::make_unique<DeflateDecoder>(std::move(input));
+      auto decoder = std::make_unique<LibraryDecoder<DeflateTraits>>(std::move(input));
       const SRes res = decoder->Init();
       return Initialised(std::move(decoder), res, result);
     }
     case kMethodBzip2: {
-      auto decoder = std::make_unique<Bzip2Decoder>(std::move(input));
+      auto decoder = std::make_unique<LibraryDecoder<Bzip2Traits>>(std::move(input));
       const SRes res = decoder->Init();
       return Initialised(std::move(decoder), res, result);
     }
