@@ -15,6 +15,11 @@ target_include_directories(orvane_7zdec SYSTEM PUBLIC "${ORVANE_7Z_C_DIR}")
 target_compile_definitions(orvane_7zdec PRIVATE Z7_PPMD_SUPPORT)
 # Third-party code compiled as it comes: its warnings are not ours to fix.
 target_compile_options(orvane_7zdec PRIVATE -w)
+# Optimised as its makers build it (-O2): at -O3 its LZMA decoder loop runs
+# slower.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_options(orvane_7zdec PRIVATE -O2)
+endif()
 if(NOT ORVANE_WIN32)
   # It reads little-endian numbers through unaligned pointers on x86 by
   # design, which UBSan would stop at. It also sets up the limits of an empty

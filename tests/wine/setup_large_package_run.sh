@@ -68,7 +68,8 @@ check "the sample's files are in the program folder" same_files
 # The random payload against what 7zz reads from the archive in the package.
 same_data() {
   local packed installed
-  tail -c +$((archive_offset + 1)) "$RUN_PACKAGE" | head -c "$archive_size" >"$RUN_DIR/large.7z"
+  dd if="$RUN_PACKAGE" of="$RUN_DIR/large.7z" bs=1M iflag=skip_bytes,count_bytes \
+    skip="$archive_offset" count="$archive_size" status=none
   packed=$(7zz e -so "$RUN_DIR/large.7z" data/sample-data.bin 2>/dev/null | md5sum | cut -d' ' -f1)
   rm -f "$RUN_DIR/large.7z"
   installed=$(md5sum <"$RUN_FOLDER/data/sample-data.bin" | cut -d' ' -f1)
