@@ -77,7 +77,8 @@ same_data() {
     [ "$packed" = "$installed" ]
 }
 check "data/sample-data.bin byte for byte ($RUN_DATA_MIB MiB)" same_data
-check "the log has no copy of the archive" ! grep -q "Open file 7z error" "$RUN_LOG"
+no_copy() { ! tr -d '\r' <"$RUN_LOG" | grep -qE "Open file 7z error|begin run WriteFile"; }
+check "the log shows no copy of the archive" no_copy
 check "uninstall.exe beside them" [ -s "$RUN_FOLDER/uninstall.exe" ]
 
 peak=$(cat "$peak_file")
