@@ -190,6 +190,8 @@ PlanSituation DownloaderCurl::Situation() const {
   situation.initialRanges = m_initialRanges;
   situation.haveFallback = m_fallback.enabled;
   situation.fallbackUrl = m_fallback.url;
+  for (const MirrorRecord& mirror : m_vecUrlCfg) situation.mirrors.push_back(mirror.url);
+  situation.blockFaults = m_blockFaults;
   situation.repairRequested = m_repairRequested;
   situation.repairPasses = m_repairPasses;
   situation.now = GetTickCount32();
@@ -204,8 +206,12 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
         RangeItem& range = m_ranges[action.id];
         range.end = action.end;
         range.status = action.status;
+        if (action.stalled) range.speed = 0;
         break;
       }
+      case PlanAction::Kind::kBlockFault:
+        m_blockFaults[action.block] = action.fault;
+        break;
       case PlanAction::Kind::kStartRange: {
         const RangeItem range = RangePlanner::NewRange(m_ranges, action, GetTickCount32());
         m_ranges[range.id] = range;
@@ -272,6 +278,11 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
           default:
             WriteLog(last ? "Download_Dispatch : CheckHash download failed.\n"
                           : "Download_CheckFinish : verification failed.\n");
+            // Nothing any transfer still brings can make the file verify.
+            for (auto& entry : m_ranges) {
+              if (entry.second.status == E_Status_Runing)
+                entry.second.status = E_Status_StopByDispatch;
+            }
             // After the dispatcher gave up its own code (16, 19) stands.
             if (!m_finalEventSent && !m_cancel && m_errorCode == 0)
               m_errorCode = static_cast<int32_t>(action.error);

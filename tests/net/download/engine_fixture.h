@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "download/curl_mirror_prober.h"
 #include "download/downloader_curl.h"
 #include "net/mirror/mirror_fixture.h"
 #include "system/icmp_ping.h"
@@ -117,29 +118,53 @@ class EventRecorder {
   std::vector<Event> events_;
 };
 
-// A downloader whose ICMP round-trip times can be set per host; hosts
-// without a set time are pinged for real.
-class ProbedDownloader : public DownloaderCurl {
+// Answers the survey's echo from a table of round-trip times per host; the
+// length and capacity questions, and the echo of hosts without a set time,
+// go to the network.
+class TablePingProber : public IMirrorProber {
  public:
-  explicit ProbedDownloader(std::map<std::string, int32_t> pingTimes = {})
-      : pingTimes_(std::move(pingTimes)) {}
-  ~ProbedDownloader() override { StopAndJoin(); }
-
-  bool CheckPing(const std::string& url, int32_t& roundTripMs) override {
-    ++pings_;
+  TablePingProber(const std::atomic<bool>& cancel, const ProxySettings& proxy,
+                  std::map<std::string, int32_t> pingTimes, std::shared_ptr<std::atomic<int>> pings)
+      : network_(cancel, proxy), pingTimes_(std::move(pingTimes)), pings_(std::move(pings)) {}
+  bool Ping(const std::string& url, int32_t& roundTripMs) override {
+    ++*pings_;
     const size_t scheme = url.find("//");
     const std::string host =
         HostWithoutPort(url.substr(scheme + 2, url.find('/', scheme + 2) - scheme - 2));
     const auto set = pingTimes_.find(host);
-    if (set == pingTimes_.end()) return DownloaderCurl::CheckPing(url, roundTripMs);
+    if (set == pingTimes_.end()) return network_.Ping(url, roundTripMs);
     roundTripMs = set->second;
     return true;
   }
-  int Pings() const { return pings_; }
+  int64_t Length(const std::string& url) override { return network_.Length(url); }
+  bool NotFull(const std::string& url) override { return network_.NotFull(url); }
 
  private:
+  CurlMirrorProber network_;
   const std::map<std::string, int32_t> pingTimes_;
-  std::atomic<int> pings_{0};
+  std::shared_ptr<std::atomic<int>> pings_;
+};
+
+// The engine with a TablePingProber handed in: nothing of it is overridden,
+// so it stops and joins its threads as any engine does.
+class ProbedDownloader : public DownloaderCurl {
+ public:
+  explicit ProbedDownloader(
+      std::map<std::string, int32_t> pingTimes = {},
+      std::shared_ptr<std::atomic<int>> pings = std::make_shared<std::atomic<int>>(0))
+      : DownloaderCurl(Parts(std::move(pingTimes), pings)), pings_(std::move(pings)) {}
+  int Pings() const { return *pings_; }
+
+ private:
+  static DownloaderParts Parts(std::map<std::string, int32_t> pingTimes,
+                               std::shared_ptr<std::atomic<int>> pings) {
+    DownloaderParts parts;
+    parts.prober = [pingTimes, pings](const std::atomic<bool>& cancel, const ProxySettings& proxy) {
+      return std::make_unique<TablePingProber>(cancel, proxy, pingTimes, pings);
+    };
+    return parts;
+  }
+  const std::shared_ptr<std::atomic<int>> pings_;
 };
 
 // How one mirror of a test behaves.
