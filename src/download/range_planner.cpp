@@ -335,7 +335,22 @@ std::set<std::string> RangePlanner::WritersOf(size_t k) const {
     const int64_t written = std::min(range.pos, range.end + 1);
     if (range.start <= first && written > last) from = entry.first;
   }
+  // A block with bytes no range wrote is short, not corrupt: nobody is to
+  // blame for it.
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    const int64_t written = std::min(range.pos, range.end + 1);
+    if (written > range.start) spans.emplace_back(range.start, written);
+  }
+  std::sort(spans.begin(), spans.end());
+  int64_t covered = first;
+  for (const auto& span : spans) {
+    if (span.first > covered) break;
+    covered = std::max(covered, span.second);
+  }
   std::set<std::string> writers;
+  if (covered <= last) return writers;
   for (const auto& entry : situation_.ranges) {
     const RangeItem& range = entry.second;
     if (entry.first < from) continue;

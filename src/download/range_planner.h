@@ -193,7 +193,7 @@ class RangePlanner {
   Repair RepairBlock(size_t k, bool reportNoMirror, std::vector<PlanAction>& actions);
   // The mirrors whose bytes block k holds now, from the ranges' written
   // spans: the latest range that wrote the whole block and every later one
-  // that wrote into it.
+  // that wrote into it. None when some byte of the block was never written.
   std::set<std::string> WritersOf(size_t k) const;
   // The fastest mirror for a range that is not one of `excluded`; mirrors in
   // `demoted` rank after all others.
