@@ -519,6 +519,9 @@ size_t DownloaderCurl::OnRangeBytes(int32_t id, int64_t offset, const char* data
   if (take > 0) {
     written = WriteAt(range.id, data + consumed, take, range.pos);
     range.pos += static_cast<int64_t>(written);
+    // A block these bytes completed bad is fetched again now; the planner
+    // sees the range's position past them, so it knows who wrote the block.
+    RepairFoundBlocks();
   }
   const uint32_t now = GetTickCount32();
   const uint32_t elapsed = now - range.lastDataTick;
@@ -548,7 +551,6 @@ size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, 
   PublishProgress(false);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
             static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
-  RepairFoundBlocks();
   return written;
 }
 

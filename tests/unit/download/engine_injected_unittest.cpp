@@ -20,7 +20,9 @@
 
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
+#include "system/file_io.h"
 #include "system/md5.h"
+#include "system/text_convert.h"
 
 namespace {
 
@@ -151,12 +153,7 @@ class EngineInjectedTest : public testing::Test {
 
   std::string TargetBytes() const {
     std::string bytes;
-    if (FILE* file = std::fopen(target_.c_str(), "rb")) {
-      char buffer[65536];
-      size_t got = 0;
-      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-      std::fclose(file);
-    }
+    ReadWholeFile(AnsiToWide(target_), bytes);
     return bytes;
   }
 
