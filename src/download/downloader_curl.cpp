@@ -22,7 +22,7 @@
 #include "system/text_convert.h"
 #include "system/tick_count.h"
 
-DownloaderCurl::DownloaderCurl(DownloaderParts parts) : m_parts(std::move(parts)) {
+DownloaderCurl::DownloaderCurl(DownloaderNetwork network) : m_network(std::move(network)) {
   EnsureCurlGlobalInit();
 }
 
@@ -431,8 +431,9 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   request.ranged = range.end >= 0 && range.end <= 0xFFFFFFFFll &&
                    range.end <= static_cast<int64_t>(m_item.FileSize());
   request.proxy = m_proxy;
-  std::unique_ptr<IRangeTransfer> transfer =
-      m_parts.transfer ? m_parts.transfer(request, *this) : CreateCurlRangeTransfer(request, *this);
+  std::unique_ptr<IRangeTransfer> transfer = m_network.transfer
+                                                 ? m_network.transfer(request, m_sink)
+                                                 : CreateCurlRangeTransfer(request, m_sink);
   if (!transfer) return kE_FAIL;
   range.transfer = transfer.get();
   range.transferResult = 0;

@@ -43,7 +43,7 @@ using MirrorProberFactory = std::function<std::unique_ptr<IMirrorProber>(
 
 // What the engine asks the network through; empty members take the network
 // ones (CurlMirrorProber, CreateCurlRangeTransfer). Tests hand in their own.
-struct DownloaderParts {
+struct DownloaderNetwork {
   MirrorProberFactory prober;
   RangeTransferFactory transfer;
 };
@@ -53,9 +53,12 @@ struct DownloaderParts {
 // transfers (RangeTransfer) are classes of their own; the range rules are
 // the planner's (RangePlanner). What is left here runs the threads, writes
 // the bytes, keeps the run's records and applies the planner's answers.
-class DownloaderCurl : public IDownloader, private IRangeSink {
+// Tests hand in their own network side (DownloaderNetwork) instead of
+// deriving from it: nothing outlives the engine's own destructor, which
+// stops and joins every thread.
+class DownloaderCurl final : public IDownloader {
  public:
-  explicit DownloaderCurl(DownloaderParts parts = {});
+  explicit DownloaderCurl(DownloaderNetwork network = {});
   ~DownloaderCurl() override;
   DownloaderCurl(const DownloaderCurl&) = delete;
   DownloaderCurl& operator=(const DownloaderCurl&) = delete;
@@ -97,10 +100,27 @@ class DownloaderCurl : public IDownloader, private IRangeSink {
   virtual HResult BeginDownloadItem(RangeItem& range);
 
  private:
-  // IRangeSink: a range transfer's bytes, faults and abort check.
-  size_t OnRangeBytes(int32_t id, int64_t offset, const char* data, size_t bytes) override;
-  void OnRangeFault(int32_t id, const std::string& fault) override;
-  bool ShouldAbortRange(int32_t id) override;
+  // Where the range transfers hand their bytes, faults and abort checks: a
+  // member of its own, so that a transfer's call never goes through the
+  // engine's own table of virtual functions, which its destruction rewrites
+  // while the transfers are still being stopped.
+  class Sink final : public IRangeSink {
+   public:
+    explicit Sink(DownloaderCurl& engine) : engine_(engine) {}
+    size_t OnRangeBytes(int32_t id, int64_t offset, const char* data, size_t bytes) override {
+      return engine_.OnRangeBytes(id, offset, data, bytes);
+    }
+    void OnRangeFault(int32_t id, const std::string& fault) override {
+      engine_.OnRangeFault(id, fault);
+    }
+    bool ShouldAbortRange(int32_t id) override { return engine_.ShouldAbortRange(id); }
+
+   private:
+    DownloaderCurl& engine_;
+  };
+  size_t OnRangeBytes(int32_t id, int64_t offset, const char* data, size_t bytes);
+  void OnRangeFault(int32_t id, const std::string& fault);
+  bool ShouldAbortRange(int32_t id);
 
   // Stop, then waits for every thread of the engine.
   void StopAndJoin();
@@ -157,7 +177,8 @@ class DownloaderCurl : public IDownloader, private IRangeSink {
   // kProgressPublishMs unless `force`.
   void PublishProgress(bool force);
 
-  const DownloaderParts m_parts;
+  const DownloaderNetwork m_network;
+  Sink m_sink{*this};
   DownloadLock m_lock;
   // Guards the thread objects; never held while joining, and taken after
   // m_lock when both are needed.

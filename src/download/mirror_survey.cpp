@@ -18,8 +18,8 @@ HResult DownloaderCurl::CheckDownload(DownloadItem& item) {
     m_fallback = MirrorRecord();
   }
   const ProxySettings proxy = Proxy();
-  std::unique_ptr<IMirrorProber> prober = m_parts.prober
-                                              ? m_parts.prober(m_cancel, proxy)
+  std::unique_ptr<IMirrorProber> prober = m_network.prober
+                                              ? m_network.prober(m_cancel, proxy)
                                               : std::make_unique<CurlMirrorProber>(m_cancel, proxy);
   SurveyResult survey = SurveyMirrors(item, *prober, &m_cancel);
   item.threadsPerMirror = survey.threadsPerMirror;

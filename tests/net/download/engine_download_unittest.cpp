@@ -131,7 +131,7 @@ TEST_F(EngineTest, ACorruptBlockIsFetchedAgainByOneRepairRange) {
     std::remove(target_.c_str());
     ASSERT_TRUE(StartMirrors(specs));
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
     const std::string descriptor = Descriptor(urls_);
     ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
@@ -297,7 +297,7 @@ TEST_F(EngineTest, DescriptorsTheEngineCannotUseFailBeforeAnyRequest) {
   for (const DescriptorCase& c : cases) {
     SCOPED_TRACE(c.name);
     EventRecorder events;
-    ProbedDownloader downloader;
+    DownloaderCurl downloader(ProbedNetwork({}));
     downloader.SetCallback(events.Callback());
     ASSERT_EQ(downloader.StartFromText(c.text.c_str(), c.text.size(), target_), kS_OK);
     Event end{0, 0, 0};

@@ -289,7 +289,7 @@ class EngineFaultMatrix : public EngineTest, public testing::WithParamInterface<
   Event LaterRun() {
     const std::string nowhere = "http://127.0.0.9:1/download/pkg.bin";
     EventRecorder events;
-    ProbedDownloader later({{"127.0.0.9", 1}});
+    DownloaderCurl later(ProbedNetwork({{"127.0.0.9", 1}}));
     later.SetCallback(events.Callback());
     const std::string descriptor = Descriptor({nowhere});
     EXPECT_EQ(later.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);

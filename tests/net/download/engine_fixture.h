@@ -145,27 +145,17 @@ class TablePingProber : public IMirrorProber {
   std::shared_ptr<std::atomic<int>> pings_;
 };
 
-// The engine with a TablePingProber handed in: nothing of it is overridden,
-// so it stops and joins its threads as any engine does.
-class ProbedDownloader : public DownloaderCurl {
- public:
-  explicit ProbedDownloader(
-      std::map<std::string, int32_t> pingTimes = {},
-      std::shared_ptr<std::atomic<int>> pings = std::make_shared<std::atomic<int>>(0))
-      : DownloaderCurl(Parts(std::move(pingTimes), pings)), pings_(std::move(pings)) {}
-  int Pings() const { return *pings_; }
-
- private:
-  static DownloaderParts Parts(std::map<std::string, int32_t> pingTimes,
-                               std::shared_ptr<std::atomic<int>> pings) {
-    DownloaderParts parts;
-    parts.prober = [pingTimes, pings](const std::atomic<bool>& cancel, const ProxySettings& proxy) {
-      return std::make_unique<TablePingProber>(cancel, proxy, pingTimes, pings);
-    };
-    return parts;
-  }
-  const std::shared_ptr<std::atomic<int>> pings_;
-};
+// The engine's network side with a TablePingProber; `pings` (may be null)
+// counts the echoes asked for.
+inline DownloaderNetwork ProbedNetwork(std::map<std::string, int32_t> pingTimes,
+                                       std::shared_ptr<std::atomic<int>> pings = nullptr) {
+  if (!pings) pings = std::make_shared<std::atomic<int>>(0);
+  DownloaderNetwork network;
+  network.prober = [pingTimes, pings](const std::atomic<bool>& cancel, const ProxySettings& proxy) {
+    return std::make_unique<TablePingProber>(cancel, proxy, pingTimes, pings);
+  };
+  return network;
+}
 
 // How one mirror of a test behaves.
 struct MirrorSpec {
@@ -237,14 +227,14 @@ class EngineTest : public testing::Test {
   }
 
   // A downloader with the mirrors' set ping times and the recorder installed.
-  std::unique_ptr<ProbedDownloader> NewDownloader() {
-    auto downloader = std::make_unique<ProbedDownloader>(pingTimes_);
+  std::unique_ptr<DownloaderCurl> NewDownloader() {
+    auto downloader = std::make_unique<DownloaderCurl>(ProbedNetwork(pingTimes_, pings_));
     EXPECT_EQ(downloader->SetCallback(events_.Callback()), kS_OK);
     return downloader;
   }
 
   // Starts from the descriptor text and waits for the end event.
-  Event Run(ProbedDownloader& downloader, const std::string& descriptor) {
+  Event Run(DownloaderCurl& downloader, const std::string& descriptor) {
     EXPECT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
     Event end{0, 0, 0};
     EXPECT_TRUE(events_.WaitForEnd(end)) << "no event 4 or 5";
@@ -278,6 +268,8 @@ class EngineTest : public testing::Test {
   std::vector<std::unique_ptr<MirrorProcess>> mirrors_;
   std::vector<std::string> urls_;
   std::map<std::string, int32_t> pingTimes_;
+  // Echoes the downloaders of NewDownloader asked for.
+  std::shared_ptr<std::atomic<int>> pings_ = std::make_shared<std::atomic<int>>(0);
   EventRecorder events_;
 };
 

@@ -98,7 +98,7 @@ TEST_F(EngineTlsTest, TheTrustedRootsAreReadOnceAndSharedByLaterTransfers) {
     SCOPED_TRACE(what);
     std::remove(target_.c_str());
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
     EXPECT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
     Event end{0, 0, 0};
@@ -144,7 +144,7 @@ TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
     MirrorProcess& mirror = StartHttpsMirror(package_, c.cert);
     ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
     const std::string descriptor = Descriptor({mirror.Url(UrlPath(false))});
     ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);

@@ -1,4 +1,4 @@
-// The engine with its network parts handed in: a prober that answers from a
+// The engine with its network side handed in: a prober that answers from a
 // table and range transfers that serve a package from memory, healthy or
 // failing as a test says. The engine's own work (ranges, threads, writes,
 // dispatcher, verification) runs as it does against real mirrors.
@@ -117,12 +117,12 @@ class EngineInjectedTest : public testing::Test {
 
   // An engine whose survey and transfers are this test's.
   std::unique_ptr<DownloaderCurl> NewEngine() {
-    DownloaderParts parts;
+    DownloaderNetwork network;
     const int64_t length = static_cast<int64_t>(bytes_.size());
-    parts.prober = [length](const std::atomic<bool>&, const ProxySettings&) {
+    network.prober = [length](const std::atomic<bool>&, const ProxySettings&) {
       return std::make_unique<AllHealthyProber>(length);
     };
-    parts.transfer = [this](const RangeRequest& request, IRangeSink& sink) {
+    network.transfer = [this](const RangeRequest& request, IRangeSink& sink) {
       std::lock_guard<std::mutex> hold(lock_);
       MirrorBehaviour& mirror = behaviour_[request.url];
       const bool answers = mirror.served > 0;
@@ -130,7 +130,7 @@ class EngineInjectedTest : public testing::Test {
       ++transfers_;
       return std::make_unique<MemoryTransfer>(request, sink, bytes_, answers);
     };
-    auto engine = std::make_unique<DownloaderCurl>(std::move(parts));
+    auto engine = std::make_unique<DownloaderCurl>(std::move(network));
     engine->SetCallback([this](int32_t event, intptr_t, intptr_t) {
       if (event == kEventFailed || event == kEventFinished) {
         std::lock_guard<std::mutex> hold(lock_);
