@@ -443,7 +443,17 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
       EXPECT_LE(repairs.size(), static_cast<size_t>(kMaxRepairPasses) + 1);
       const std::string link = downloader->GetRepairLink();
       EXPECT_EQ(link, repairs.back().url);
-      EXPECT_EQ(IsFaulty(link), !healthyLeft) << link;
+      if (row.mirrors == Mirrors::kListed) {
+        // Block 1 may also be fetched while it is only short (its bytes not
+        // all there yet), from any mirror: what counts is that a healthy
+        // mirror's repair wrote it whole.
+        bool healed = false;
+        for (const RangeItem& repair : repairs)
+          healed = healed || (!IsFaulty(repair.url) && repair.pos > repair.end);
+        EXPECT_TRUE(healed) << "no healthy mirror repaired block 1";
+      } else {
+        EXPECT_EQ(IsFaulty(link), !healthyLeft) << link;
+      }
       break;
     }
   }
