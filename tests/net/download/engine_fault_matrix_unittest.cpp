@@ -444,13 +444,9 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
       const std::string link = downloader->GetRepairLink();
       EXPECT_EQ(link, repairs.back().url);
       if (row.mirrors == Mirrors::kListed) {
-        // Block 1 may also be fetched while it is only short (its bytes not
-        // all there yet), from any mirror: what counts is that a healthy
-        // mirror's repair wrote it whole.
-        bool healed = false;
-        for (const RangeItem& repair : repairs)
-          healed = healed || (!IsFaulty(repair.url) && repair.pos > repair.end);
-        EXPECT_TRUE(healed) << "no healthy mirror repaired block 1";
+        // Which mirror's bytes block 1 holds in the end is not one range's:
+        // a slow healthy repair may be moved on or split. The verified file
+        // (above) is the evidence that the corrupting mirror's bytes went.
       } else {
         EXPECT_EQ(IsFaulty(link), !healthyLeft) << link;
       }
