@@ -38,6 +38,8 @@
 # machine do not meet, all on port RUN_PORT.
 
 RUN_ROOT=${ORVANE_ROOT:?source scripts/wine/env.sh first}
+# configure_win32, ORVANE_CACHE
+source "$RUN_ROOT/scripts/lib/common.sh"
 RUN_HOST_BUILD=${ORVANE_HOST_BUILD:-$RUN_ROOT/build/host}
 RUN_BUILD=$RUN_ROOT/build/win32
 RUN_EXE=$RUN_BUILD/loopback/OrvaneDownloaderSetup.exe
@@ -64,21 +66,15 @@ run_service_pid=""
 
 run_say() { printf '[run] %s\n' "$*" >&2; }
 
-# Configures the Windows build (as scripts/build win32 does, when it is not
+# Configures the Windows build (configure_win32, when it is not
 # there yet) with the loopback variant's two settings; a build that has them
 # already is left alone, so the Wine scenarios do not reconfigure it.
 run_configure() {
-  local generator=() settings
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  settings=(-DORVANE_LOOPBACK_DESCRIPTOR_FILE="$RUN_DESCRIPTOR"
-    -DORVANE_LOOPBACK_SERVICES_URL="$RUN_SERVICES")
-  if [ ! -f "$RUN_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$RUN_ROOT" -B "$RUN_BUILD" "${generator[@]}" -DORVANE_CACHE="$ORVANE_CACHE" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$RUN_ROOT/cmake/mingw-i686-posix.cmake" \
-      "${settings[@]}" >/dev/null
-  elif ! grep -qxF "ORVANE_LOOPBACK_DESCRIPTOR_FILE:FILEPATH=$RUN_DESCRIPTOR" "$RUN_BUILD/CMakeCache.txt" ||
+  if [ ! -f "$RUN_BUILD/CMakeCache.txt" ] ||
+    ! grep -qxF "ORVANE_LOOPBACK_DESCRIPTOR_FILE:FILEPATH=$RUN_DESCRIPTOR" "$RUN_BUILD/CMakeCache.txt" ||
     ! grep -qxF "ORVANE_LOOPBACK_SERVICES_URL:STRING=$RUN_SERVICES" "$RUN_BUILD/CMakeCache.txt"; then
-    cmake "$RUN_BUILD" "${settings[@]}" >/dev/null
+    configure_win32 "$RUN_BUILD" -DORVANE_LOOPBACK_DESCRIPTOR_FILE="$RUN_DESCRIPTOR" \
+      -DORVANE_LOOPBACK_SERVICES_URL="$RUN_SERVICES"
   fi
 }
 
