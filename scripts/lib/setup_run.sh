@@ -31,6 +31,11 @@
 #                            its words, and NAME (e.g. the site name) whole
 #   run_reports              the recorded statistics requests, oldest first
 #   run_report_json N        the json_data part of the Nth one
+#   run_report_of STATUS     the directory of the last recorded report whose
+#                            install_status is STATUS (start, success, ...)
+#   run_versions_are DIR V N whether report DIR carries exactly N "version"
+#                            members (the app object's, and the end report's
+#                            install object's), each V
 #   run_stop                 stop everything started here (also on EXIT)
 # The addresses are fixed per checkout (the descriptor and the site settings
 # are compiled into the exe): 127.A.B.1-5 for the mirrors and 127.A.B.10 for
@@ -297,6 +302,20 @@ run_text_read() { # read text [name]
 
 run_reports() { find "$RUN_STATS" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort; }
 run_report_json() { cat "$(run_reports | sed -n "${1}p")/json_data" 2>/dev/null; }
+run_report_of() { # status
+  local report found=""
+  for report in $(run_reports); do
+    grep -qE "\"install_status\" *: *\"$1\"" "$report/json_data" 2>/dev/null && found=$report
+  done
+  [ -n "$found" ] && printf '%s\n' "$found"
+}
+run_versions_are() { # report-dir version count
+  local versions
+  versions=$(grep -oE '"version" *: *"[^"]*"' "$1/json_data" 2>/dev/null | sed 's/.*: *"//; s/"$//')
+  [ "$(printf '%s\n' "$versions" | grep -cxF -- "$2")" = "$3" ] &&
+    [ "$(printf '%s\n' "$versions" | grep -c .)" = "$3" ] ||
+    { echo "    versions: $(printf '%s' "$versions" | tr '\n' ' ')"; return 1; }
+}
 
 run_stop() {
   run_stop_mirrors
