@@ -24,6 +24,8 @@
 #                            at its left edge: it opens black and fades in)
 #   run_wait_page3 WINDOW    wait until the window shows page 3 (white there)
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
+#   run_wait_sending         wait (up to a minute) until a mirror has answered
+#                            the engine's first request for the package
 #   run_table_text LANG ID   text ID of the language table LANG (enu, ger, ...)
 #                            as the setup shows it (the site name in place of
 #                            its placeholder)
@@ -250,6 +252,16 @@ run_wait_log() { # text seconds
 run_wait_file() { # file seconds
   local i
   for i in $(seq 1 $(($2 * 4))); do [ -s "$1" ] && return 0; sleep 0.25; done
+  return 1
+}
+# The download runs once a mirror has answered the engine's length query (a
+# range answer, being slow, is logged only when it ends).
+run_wait_sending() {
+  local i
+  for i in $(seq 1 240); do
+    grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log && return 0
+    sleep 0.25
+  done
   return 1
 }
 

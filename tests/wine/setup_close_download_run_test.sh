@@ -26,11 +26,7 @@ window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 
 check "the window is painted" run_wait_painted "$window"
 wine_click "$window" 311 374
 check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
-# The download runs once a mirror has answered the engine's length query
-# (a range answer, being slow, is logged only when it ends).
-sending() { grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log; }
-wait_sending() { local i; for i in $(seq 1 240); do sending && return 0; sleep 0.25; done; return 1; }
-check "the download is running" wait_sending || exit 1
+check "the download is running" run_wait_sending || exit 1
 
 question=""
 # The question box: a window named after the product alone.

@@ -964,6 +964,30 @@ TEST_F(SetupControllerTest, EscapeDuringTheDownloadEndsWithoutQuestionOnceTheEng
   EXPECT_EQ(services_.endReports.load(), 0);
 }
 
+// A window, services and controller of their own, for tables of cases that
+// need a fresh run each.
+struct OwnRun {
+  OwnRun() { services.descriptor = DescriptorOfSize(1u << 20); }
+  // Opens the window; the start report has been sent.
+  SetupController& Open() {
+    controller = std::make_unique<SetupController>(window, services);
+    controller->OnInitDialog(SetupIdentity{});
+    controller->JoinStartReport();
+    return *controller;
+  }
+  // Downloads and installs with the run-after box unticked, so page 2 stays.
+  void InstallAndStay() {
+    services.folders.insert(window.folder);
+    controller->OnCommand(kCmdRunAfter);
+    controller->OnBtnInstall();
+    controller->JoinWorker();
+  }
+
+  ScriptedWindow window;
+  FakeServices services;
+  std::unique_ptr<SetupController> controller;  // goes first
+};
+
 TEST_F(SetupControllerTest, TheReportsCarryTheReleaseVersionWithoutItsDots) {
   struct Case {
     std::string releaseText;
@@ -976,26 +1000,19 @@ TEST_F(SetupControllerTest, TheReportsCarryTheReleaseVersionWithoutItsDots) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.releaseText);
-    ScriptedWindow window;
-    FakeServices services;
-    services.descriptor = DescriptorOfSize(1u << 20);
-    services.releaseText = k.releaseText;
-    SetupController c(window, services);
-    c.OnInitDialog(SetupIdentity{});
-    c.JoinStartReport();
-    EXPECT_EQ(services.startVersion, k.reported);
-    services.folders.insert(window.folder);
-    c.OnCommand(kCmdRunAfter);  // page 2 stays
-    c.OnBtnInstall();
-    c.JoinWorker();
-    ASSERT_EQ(services.installs.size(), 1u);
+    OwnRun run;
+    run.services.releaseText = k.releaseText;
+    SetupController& c = run.Open();
+    EXPECT_EQ(run.services.startVersion, k.reported);
+    run.InstallAndStay();
+    ASSERT_EQ(run.services.installs.size(), 1u);
     // The uninstall entry keeps the version as the release text writes it.
-    EXPECT_EQ(services.installs[0].version, k.installed);
+    EXPECT_EQ(run.services.installs[0].version, k.installed);
     c.OnClose();
-    ASSERT_EQ(services.endReports.load(), 1);
-    EXPECT_EQ(services.endStatus, "success");
-    EXPECT_EQ(services.endAppVersion, k.reported);
-    EXPECT_EQ(services.endInstallVersion, k.reported);
+    ASSERT_EQ(run.services.endReports.load(), 1);
+    EXPECT_EQ(run.services.endStatus, "success");
+    EXPECT_EQ(run.services.endAppVersion, k.reported);
+    EXPECT_EQ(run.services.endInstallVersion, k.reported);
   }
 }
 
@@ -1038,31 +1055,24 @@ TEST_F(SetupControllerTest, EscapeEndsOnlyWhileTheEndMaskAllowsIt) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.when);
-    ScriptedWindow window;
-    FakeServices services;
-    services.descriptor = DescriptorOfSize(1u << 20);
-    services.installSucceeds = k.installSucceeds;
-    SetupController c(window, services);
-    c.OnInitDialog(SetupIdentity{});
-    c.JoinStartReport();
+    OwnRun run;
+    run.services.installSucceeds = k.installSucceeds;
+    SetupController& c = run.Open();
     if (k.install) {
-      services.folders.insert(window.folder);
-      c.OnCommand(kCmdRunAfter);  // page 2 stays
-      c.OnBtnInstall();
-      c.JoinWorker();
+      run.InstallAndStay();
       ASSERT_EQ(c.PageState(), kPageFinished);
     }
     EXPECT_EQ(c.AllowEnd(), k.ends);
     EXPECT_EQ(c.OnCancel(), k.ends);
-    EXPECT_EQ(window.ended.load(), k.ends);
-    EXPECT_EQ(window.hidden.load(), k.ends);
+    EXPECT_EQ(run.window.ended.load(), k.ends);
+    EXPECT_EQ(run.window.hidden.load(), k.ends);
     EXPECT_EQ(c.Closing(), k.ends);
-    EXPECT_EQ(services.endReports.load(), 0);
+    EXPECT_EQ(run.services.endReports.load(), 0);
     if (!k.ends) {
       // The close button still closes the failed installation's page.
       c.OnCommand(kCmdClose);
-      EXPECT_TRUE(window.ended);
-      EXPECT_EQ(services.endStatus, "install_fail");
+      EXPECT_TRUE(run.window.ended);
+      EXPECT_EQ(run.services.endStatus, "install_fail");
     }
   }
 }
@@ -1072,31 +1082,27 @@ TEST_F(SetupControllerTest, WaitingForTheInstallationTheWindowAnswersWhatTheWork
   // does) while the window thread waits for it after "Yes" or Escape.
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "Yes");
-    ScriptedWindow window;
-    FakeServices services;
-    services.descriptor = DescriptorOfSize(1u << 20);
+    OwnRun run;
     std::atomic<bool> installing{false}, closing{false}, answered{false};
-    services.duringInstall = [&] {
+    run.services.duringInstall = [&] {
       installing = true;
       WaitUntil([&] { return closing.load(); });
-      answered = window.SendFromOtherThread();
+      answered = run.window.SendFromOtherThread();
     };
-    SetupController c(window, services);
-    c.OnInitDialog(SetupIdentity{});
-    c.JoinStartReport();
-    services.folders.insert(window.folder);
+    SetupController& c = run.Open();
+    run.services.folders.insert(run.window.folder);
     c.OnBtnInstall();
     ASSERT_TRUE(WaitUntil([&] { return installing.load(); }));
     closing = true;
     if (escape) {
       EXPECT_TRUE(c.OnCancel());
     } else {
-      window.answers = {true};
+      run.window.answers = {true};
       c.OnClose();
     }
     EXPECT_TRUE(answered);
-    EXPECT_TRUE(window.ended);
-    EXPECT_EQ(services.endReports.load(), escape ? 0 : 1);
+    EXPECT_TRUE(run.window.ended);
+    EXPECT_EQ(run.services.endReports.load(), escape ? 0 : 1);
   }
 }
 
