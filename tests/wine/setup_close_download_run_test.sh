@@ -7,7 +7,8 @@
 # asked again, "Yes" ends the process within a few seconds, nothing is
 # installed, and the end report
 # recorded by the stand-in says the download was cancelled
-# (install_status "donwload_cancel").
+# (install_status "donwload_cancel"); both reports carry the release's
+# version without its dots ("1141").
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
@@ -58,6 +59,11 @@ check "nothing was installed" [ ! -e "$RUN_FOLDER/$RUN_PRODUCT.exe" ]
 check "the product was not started" [ ! -e "$RUN_STARTS" ]
 cancel_report() { grep -lqE '"install_status" *: *"donwload_cancel"' "$RUN_STATS"/*/json_data 2>/dev/null; }
 check "the end report says the download was cancelled (donwload_cancel)" cancel_report
+start_report=$(run_report_of start)
+check "the start report's app object: version \"1141\"" run_versions_are "$start_report" 1141 1
+end_report=$(run_report_of donwload_cancel)
+check "the end report's app and install objects: version \"1141\"" \
+  run_versions_are "$end_report" 1141 2
 check "the log ends with Exit app." run_log_has "Exit app."
 
 echo "timing: ended ${ended_after} s after \"Yes\""
