@@ -449,8 +449,9 @@ INT_PTR SetupDlg::OnCommand(WPARAM wParam, LPARAM) {
   if (!controller_) return 0;
   const int command = LOWORD(wParam);
   if (command == IDCANCEL) {
-    // Escape ends the dialog at once while the end mask lets it (never under
-    // a running download); otherwise it goes on as an unknown command.
+    // Escape ends the dialog at once while the end mask lets it (the download
+    // stopped and the worker ended first); otherwise it is a command nothing
+    // handles.
     return controller_->OnCancel() ? 1 : 0;
   }
   if (command == kCmdBrowse) {
