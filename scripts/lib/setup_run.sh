@@ -24,6 +24,8 @@
 #                            at its left edge: it opens black and fades in)
 #   run_wait_page3 WINDOW    wait until the window shows page 3 (white there)
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
+#   run_wait_sending         wait (up to a minute) until a mirror has answered
+#                            the engine's first request for the package
 #   run_table_text LANG ID   text ID of the language table LANG (enu, ger, ...)
 #                            as the setup shows it (the site name in place of
 #                            its placeholder)
@@ -31,6 +33,11 @@
 #                            its words, and NAME (e.g. the site name) whole
 #   run_reports              the recorded statistics requests, oldest first
 #   run_report_json N        the json_data part of the Nth one
+#   run_report_of STATUS     the directory of the last recorded report whose
+#                            install_status is STATUS (start, success, ...)
+#   run_versions_are DIR V N whether report DIR carries exactly N "version"
+#                            members (the app object's, and the end report's
+#                            install object's), each V
 #   run_stop                 stop everything started here (also on EXIT)
 # The addresses are fixed per checkout (the descriptor and the site settings
 # are compiled into the exe): 127.A.B.1-5 for the mirrors and 127.A.B.10 for
@@ -243,6 +250,16 @@ run_wait_file() { # file seconds
   for i in $(seq 1 $(($2 * 4))); do [ -s "$1" ] && return 0; sleep 0.25; done
   return 1
 }
+# The download runs once a mirror has answered the engine's length query (a
+# range answer, being slow, is logged only when it ends).
+run_wait_sending() {
+  local i
+  for i in $(seq 1 240); do
+    grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 # The language tables are C++ sources: an entry is "{ID," followed by one or
 # more wide literals, the last one closed by "},".
@@ -293,6 +310,20 @@ run_text_read() { # read text [name]
 
 run_reports() { find "$RUN_STATS" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort; }
 run_report_json() { cat "$(run_reports | sed -n "${1}p")/json_data" 2>/dev/null; }
+run_report_of() { # status
+  local report found=""
+  for report in $(run_reports); do
+    grep -qE "\"install_status\" *: *\"$1\"" "$report/json_data" 2>/dev/null && found=$report
+  done
+  [ -n "$found" ] && printf '%s\n' "$found"
+}
+run_versions_are() { # report-dir version count
+  local versions
+  versions=$(grep -oE '"version" *: *"[^"]*"' "$1/json_data" 2>/dev/null | sed 's/.*: *"//; s/"$//')
+  [ "$(printf '%s\n' "$versions" | grep -cxF -- "$2")" = "$3" ] &&
+    [ "$(printf '%s\n' "$versions" | grep -c .)" = "$3" ] ||
+    { echo "    versions: $(printf '%s' "$versions" | tr '\n' ' ')"; return 1; }
+}
 
 run_stop() {
   run_stop_mirrors

@@ -38,6 +38,9 @@ constexpr int kTokenStepPolls = 60;
 constexpr unsigned kTokenStepPollMs = 500;
 constexpr size_t kMaxFolderLength = 519;
 constexpr size_t kMaxTargetLength = 259;
+// How long the window thread waits for sent messages at a time while it
+// waits for the installation worker.
+constexpr unsigned kWorkerWaitSliceMs = 50;
 
 std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {
   for (size_t at = text.find(what); at != std::wstring::npos;
@@ -45,6 +48,16 @@ std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::
     text.replace(at, what.size(), with);
   }
   return text;
+}
+
+// The reports carry the package version without its dots ("1141" for
+// "1.1.4.1").
+std::string WithoutDots(const std::string& version) {
+  std::string digits;
+  for (char c : version) {
+    if (c != '.') digits += c;
+  }
+  return digits;
 }
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
@@ -122,10 +135,8 @@ void SetupController::OnInitDialog(const SetupIdentity& identity) {
   installSource_ = identity.installSource;
   appFrom_ = identity.appFrom;
 
-  const std::string keyName = KeyName();
-  savedChoices_ = services_.ReadSavedChoices(keyName);
-  WriteLog("Read Setup Cfg Flag : %d, root(%s), key(%s).\n", savedChoices_.load(), keyName.c_str(),
-           "cfg_flag");
+  // The read logs the value it found.
+  savedChoices_ = services_.ReadSavedChoices(KeyName());
 
   // The descriptor's file size is the package size of the free-space check.
   const std::string descriptor = services_.LoadDescriptorText(is64Edition_);
@@ -183,8 +194,9 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   args.appKey = config_->GetAppCode();
   args.option = installOption_;
   args.source = installSource_;
-  // The version read from the release text; empty when it could not be read.
-  args.version = releaseLabel_.empty() ? std::string() : versionNumber_;
+  // The version read from the release text, without its dots; empty when it
+  // could not be read.
+  args.version = releaseLabel_.empty() ? std::string() : WithoutDots(versionNumber_);
   args.logPath = identity.logPath;
   args.domain = config_->GetWebDomain();
   args.productId = GetProductId(*config_, is64Edition_);
@@ -344,7 +356,11 @@ void SetupController::OnBtnInstall() {
   animKind_ = kAnimDownloading;
   pageState_ = kPageWorking;
   JoinWorker();  // a failed attempt's worker has ended or is ending
-  worker_ = std::thread([this] { DoInstall(); });
+  workerRunning_ = true;
+  worker_ = std::thread([this] {
+    DoInstall();
+    workerRunning_ = false;
+  });
 }
 
 bool SetupController::PreInstallCheck() {
@@ -660,18 +676,23 @@ int SetupController::OnClose() {
   closeDone_ = false;
   // The closing sequence runs here on the window thread: it stops the
   // download, waits for the worker (and so for the engine's threads), sends
-  // the end report, then ends the dialog. The window is hidden meanwhile.
+  // the end report, then ends the dialog. The window is hidden meanwhile and
+  // answers only what other threads send it.
   CloseWorker();
   window_.EndDialog();
   return 0;
 }
 
-void SetupController::OnCancel() {
+bool SetupController::OnCancel() {
+  // A failed installation clears the end mask: Escape then leaves its page
+  // up (the close button still closes it).
+  if (!allowEnd_) return false;
   window_.Hide();
   closing_ = true;
   StopDownload();
-  JoinWorker();
+  WaitForWorker();
   window_.EndDialog();
+  return true;
 }
 
 FinishOptions SetupController::BuildFinishOptions() const {
@@ -689,7 +710,7 @@ FinishOptions SetupController::BuildFinishOptions() const {
 
 void SetupController::CloseWorker() {
   StopDownload();
-  JoinWorker();
+  WaitForWorker();
   bool installRan;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -727,6 +748,17 @@ void SetupController::CloseWorker() {
 
 void SetupController::JoinWorker() {
   if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+// The worker may send to the window while the window thread waits for it:
+// the shell's settings broadcast after the shortcuts goes to every top-level
+// window, this hidden one included, and waits until each has answered. A
+// window thread blocked in a join would never answer, and neither thread
+// would end.
+void SetupController::WaitForWorker() {
+  if (worker_.get_id() == std::this_thread::get_id()) return;
+  while (workerRunning_) window_.AnswerSentMessages(kWorkerWaitSliceMs);
+  JoinWorker();
 }
 
 void SetupController::JoinStartReport() {
@@ -772,7 +804,7 @@ void SetupController::LookUpCookieToken(const std::wstring& programFolder) {
   if (stats_) services_.LookUpCookieToken(*stats_, programFolder);
 }
 
-void SetupController::WriteInfoView(const std::string& text) { WriteLog("%s", text.c_str()); }
+void SetupController::WriteInfoView(const std::string& text) { window_.WriteInfoView(text); }
 
 int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
   WriteLog("ShowFinishWebPage bNewFlag(%d)", newInstall ? 1 : 0);
