@@ -215,6 +215,7 @@ void DownloaderCurl::PrepareStart() {
 
 void DownloaderCurl::ResetState() {
   AutoMutex hold(m_lock);
+  m_verified.reset();  // an earlier run's file is not this run's
   m_cancel = false;
   m_downloading = false;
   m_repairRequested = false;

@@ -46,9 +46,9 @@ PackageInstaller::PackageInstaller(IInstallWindow& window, InstallChoices choice
                                    std::shared_ptr<const IProductConfig> config)
     : window_(window),
       choices_(std::move(choices)),
+      package_(choices_.package),
       config_(std::move(config)),
       wait_(&RealWait),
-      package_(choices_.package),
       programFolder_(choices_.programFolder) {}
 
 PackageInstaller::~PackageInstaller() { WaitForTokenChecker(); }
@@ -256,7 +256,7 @@ HResult PackageInstaller::InstallFile(const std::wstring& packagePath,
                                       const std::wstring& programFolder) {
   const HResult result = UnpackPackage(
       packagePath.c_str(), [this](int code, int value, void*) { OnInstallProgress(code, value); },
-      programFolder.c_str(), true, true);
+      programFolder.c_str(), true, true, [this] { return Cancelled(); });
   WriteLog("Install File Result %0X", static_cast<unsigned>(result));
   return result;
 }

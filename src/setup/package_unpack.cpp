@@ -299,13 +299,13 @@ HResult Unpacker::WriteUninstaller(const IReadAtSource& file, uint64_t length) {
 }  // namespace
 
 HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller) {
+                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
   if (packagePath == nullptr) {
     SetLastInstallError(kInstallPointNull);
     return kE_POINTER;
   }
-  const UnpackCancelCheck never;
-  Unpacker unpacker(callback, never);
+  Unpacker unpacker(callback, cancelled);
   return unpacker.Run(packagePath, programFolder, removeTemp, writeUninstaller);
 }
 

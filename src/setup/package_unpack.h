@@ -21,7 +21,8 @@ constexpr size_t kUnpackCopyPieceSize = 10485760;  // 10 MiB
 // without a package path, E_FAIL otherwise; every failure sets the last
 // install error (install_error.h) and reports (2, ...) to `callback`.
 HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller);
+                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled = nullptr);
 
 // The same over the package itself, held open by the caller: the offset word,
 // the header, the archive and the uninstaller bytes are all read from

@@ -511,7 +511,7 @@ TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
     EXPECT_FALSE(fs::exists(folder_ + "/devcon.exe") && fs::exists(folder_ + "/data/readme.txt") &&
                  ReadBytes(folder_ + "/test.exe") == "main executable");
     if (k.earlier) {
-      EXPECT_EQ(ReadBytes(folder_ + "/uninstall.exe"), "earlier uninstaller");
+      EXPECT_TRUE(ReadBytes(folder_ + "/uninstall.exe") == "earlier uninstaller");
     } else {
       EXPECT_EQ(ReadTree(folder_), before);
     }
@@ -535,8 +535,9 @@ TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
    private:
     std::string bytes_;
   };
+  const std::string bytes = ReadBytes(package);
   InstallChoices choices;
-  choices.package = std::make_shared<BytesSource>(ReadBytes(package));
+  choices.package = std::make_shared<BytesSource>(bytes);
   fs::remove(package);
   choices.packagePath = AnsiToWide(package);
   choices.programFolder = AnsiToWide(folder_);
@@ -544,7 +545,8 @@ TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
   auto installer = Installer(choices);
   ASSERT_TRUE(installer->Install());
   EXPECT_EQ(ReadBytes(folder_ + "/test.exe"), "main executable");
-  EXPECT_EQ(ReadBytes(folder_ + "/uninstall.exe"), FakeUninstaller());
+  // The uninstaller: the package's executable part, as it was read.
+  EXPECT_TRUE(ReadBytes(folder_ + "/uninstall.exe") == bytes.substr(0, FakeUninstaller().size()));
   DeleteUninstallKey("Test Product");
 }
 
