@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "system/scratch_folder.h"
+#include "wine/system/scratch_folder.h"
 
 namespace {
 
