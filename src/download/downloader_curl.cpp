@@ -390,14 +390,11 @@ HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
     return kE_ABORT;
   }
 
-  // The target is held from here on, and a complete file from an earlier
-  // run, checked through that handle, is not fetched again.
+  // A file there from an earlier run is held from here on, and when it is
+  // complete (checked through that handle) it is not fetched again. A
+  // missing one is made only once the ranges start.
   std::string openError;
-  std::unique_ptr<HeldFile> held = HeldFile::OpenForWriting(target, openError);
-  if (!held) {
-    WriteLog("Download_LoadConfig : the target cannot be held (%s): %s.\n", openError.c_str(),
-             item.targetPath.c_str());
-  }
+  std::unique_ptr<HeldFile> held = HeldFile::OpenForWriting(target, openError, false);
   std::string whole;
   std::vector<std::string> blocks;
   const bool present = held && held->Size() == item.FileSize() &&

@@ -27,11 +27,13 @@ class HeldFile : public IReadAtSource {
   HeldFile& operator=(const HeldFile&) = delete;
 
   // Opens `path` (an absolute path) for reading and writing, making the file
-  // when it is missing and keeping its bytes when it is not. Null, with the
+  // when it is missing (unless `make` is false) and keeping its bytes when it
+  // is not. Null, with the
   // reason in `error`, when it cannot be opened, is no plain file, or is
   // reached through a link (the file itself or any folder on the way, checked
   // before the open, so nothing is made through one, and again after it).
-  static std::unique_ptr<HeldFile> OpenForWriting(const std::wstring& path, std::string& error);
+  static std::unique_ptr<HeldFile> OpenForWriting(const std::wstring& path, std::string& error,
+                                                  bool make = true);
 
   // IReadAtSource: positioned reads through the held handle.
   uint64_t Size() const override;

@@ -24,16 +24,18 @@ std::string Reason(const char* what, int code) {
 
 }  // namespace
 
-std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error) {
+std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error,
+                                                   bool make) {
   const std::string name = WideToAnsi(path);
   // Nothing is made through a link planted on the way.
   if (PathHasLinkOnTheWay(path)) {
     error = "a link is on the way";
     return nullptr;
   }
-  bool made = true;
-  int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (descriptor < 0 && errno == EEXIST) {
+  bool made = make;
+  int descriptor = make ? open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                        : -1;
+  if (!make || (descriptor < 0 && errno == EEXIST)) {
     made = false;
     descriptor = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   }

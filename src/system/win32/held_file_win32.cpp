@@ -54,7 +54,8 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error) {
+std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error,
+                                                   bool make) {
   const std::wstring full = FullPath(path);
   if (full.empty()) {
     error = "the path cannot be resolved";
@@ -69,7 +70,8 @@ std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std
   // opened as itself and refused below, never followed. (No DELETE access of
   // its own: readers that share writing but not deleting may still read.)
   const HANDLE handle =
-      CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+      CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  make ? OPEN_ALWAYS : OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = SystemReason("open", GetLastError());

@@ -318,7 +318,7 @@ TEST_F(EngineTest, TheVerifiedTargetIsHandedOverHeld) {
 // A failed run hands nothing over.
 TEST_F(EngineTest, AFailedRunHandsNothingOver) {
   MakePackage(300000);
-  ASSERT_TRUE(StartMirrors({{"--status", "404"}}));
+  ASSERT_TRUE(StartMirrors({MirrorSpec{{"--status", "404"}, false, -1}}));
   auto downloader = NewDownloader();
   const Event end = Run(*downloader, Descriptor(urls_));
   EXPECT_EQ(end.event, kEventFailed);
