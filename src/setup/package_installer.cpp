@@ -94,8 +94,8 @@ bool PackageInstaller::Install() {
   WriteLog("Begin depack file.\n");
   if (!MoveDelayRemoveFiles(folder, restartRequired_)) WriteLog("process Before Install Error.\n");
   if (Cancelled()) return EndCancelled(newInstall, &before, false);
-  const HResult result = package_ ? InstallFile(*package_, folder)
-                                  : InstallFile(choices_.packagePath, folder);
+  const HResult result =
+      package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
   package_.reset();  // the unpacking has ended: the package is let go
   installSucceeded_ = result >= 0;
   if (result == kE_ABORT || Cancelled()) {

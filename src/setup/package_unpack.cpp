@@ -117,8 +117,7 @@ class Unpacker {
   }
   bool Cancelled() const { return cancelled_ && cancelled_(); }
   HResult ThroughFile(const IReadAtSource& file, uint64_t offset, uint64_t size);
-  HResult ThroughMemory(const IReadAtSource& file, uint64_t offset, uint64_t size,
-                        bool removeTemp);
+  HResult ThroughMemory(const IReadAtSource& file, uint64_t offset, uint64_t size, bool removeTemp);
   HResult WriteUninstaller(const IReadAtSource& file, uint64_t length);
 
   const UnpackCallback& callback_;

@@ -38,7 +38,8 @@ bool PathHasLinkOnTheWay(const std::wstring& path) {
   return false;
 }
 
-bool MakeFolderChainNoFollow(const std::wstring& base, const std::wstring& sub, std::wstring& made) {
+bool MakeFolderChainNoFollow(const std::wstring& base, const std::wstring& sub,
+                             std::wstring& made) {
   made.clear();
   if (PathHasLinkOnTheWay(base)) return false;
   std::wstring folder = base;

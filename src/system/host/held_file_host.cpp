@@ -33,8 +33,8 @@ std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std
     return nullptr;
   }
   bool made = make;
-  int descriptor = make ? open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
-                        : -1;
+  int descriptor =
+      make ? open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
   if (!make || (descriptor < 0 && errno == EEXIST)) {
     made = false;
     descriptor = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);

@@ -69,10 +69,9 @@ std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std
   // Reading shared, writing and deleting not; a reparse point at the name is
   // opened as itself and refused below, never followed. (No DELETE access of
   // its own: readers that share writing but not deleting may still read.)
-  const HANDLE handle =
-      CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                  make ? OPEN_ALWAYS : OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, make ? OPEN_ALWAYS : OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = SystemReason("open", GetLastError());
     return nullptr;

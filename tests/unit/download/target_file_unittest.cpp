@@ -2,8 +2,6 @@
 // land where they belong.
 #include "download/target_file.h"
 
-#include "system/text_convert.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +9,8 @@
 
 #include <cstdlib>
 #include <string>
+
+#include "system/text_convert.h"
 
 namespace {
 

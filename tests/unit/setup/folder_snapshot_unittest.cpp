@@ -31,8 +31,9 @@ TEST(FolderSnapshotTest, RemovesWhatWasAddedAndNothingElse) {
   fs::create_symlink(outside, folder + "/kept/link");
   before.RemoveAdded(AnsiToWide(folder));
 
-  EXPECT_EQ(ReadTree(folder), (std::map<std::string, std::string>{
-                                  {"mine.txt", "the user's"}, {"kept", "<dir>"}, {"kept/old.txt", "old"}}));
+  EXPECT_EQ(ReadTree(folder),
+            (std::map<std::string, std::string>{
+                {"mine.txt", "the user's"}, {"kept", "<dir>"}, {"kept/old.txt", "old"}}));
   EXPECT_EQ(ReadTree(outside), (std::map<std::string, std::string>{{"precious.txt", "precious"}}));
 }
 

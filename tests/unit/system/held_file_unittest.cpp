@@ -136,7 +136,8 @@ TEST_F(HeldFileTest, ASecondProcessCannotChangeWhatTheHolderReads) {
     const char* name;
     int (*attempt)(const std::string& path);
   } swaps[] = {
-      {"rename away", [](const std::string& p) { return std::rename(p.c_str(), (p + ".away").c_str()); }},
+      {"rename away",
+       [](const std::string& p) { return std::rename(p.c_str(), (p + ".away").c_str()); }},
       {"delete", [](const std::string& p) { return unlink(p.c_str()); }},
       {"swap in another file",
        [](const std::string& p) {

@@ -35,8 +35,8 @@ class LinkGuardTest : public testing::Test {
 
 TEST_F(LinkGuardTest, MakesTheChainOneFolderAtATime) {
   std::wstring made;
-  ASSERT_TRUE(MakeFolderChainNoFollow(AnsiToWide(base_), L"Downloads\\Orvane/Orvane Downloader",
-                                      made));
+  ASSERT_TRUE(
+      MakeFolderChainNoFollow(AnsiToWide(base_), L"Downloads\\Orvane/Orvane Downloader", made));
   EXPECT_EQ(made, AnsiToWide(base_ + "/Downloads/Orvane/Orvane Downloader"));
   EXPECT_TRUE(fs::is_directory(base_ + "/Downloads/Orvane/Orvane Downloader"));
   // Made already: the same answer.
@@ -45,18 +45,20 @@ TEST_F(LinkGuardTest, MakesTheChainOneFolderAtATime) {
 }
 
 TEST_F(LinkGuardTest, ALinkPlantedOnTheWayIsRefused) {
-  const char* plantedAt[] = {"/Downloads", "/Downloads/Orvane", "/Downloads/Orvane/Orvane Downloader"};
+  const char* plantedAt[] = {"/Downloads", "/Downloads/Orvane",
+                             "/Downloads/Orvane/Orvane Downloader"};
   for (const char* planted : plantedAt) {
     SCOPED_TRACE(planted);
     fs::remove_all(base_);
     fs::create_directories(fs::path(base_ + planted).parent_path());
     fs::create_symlink(outside_, base_ + planted);
     std::wstring made = L"x";
-    EXPECT_FALSE(MakeFolderChainNoFollow(AnsiToWide(base_), L"Downloads\\Orvane\\Orvane Downloader",
-                                         made));
+    EXPECT_FALSE(
+        MakeFolderChainNoFollow(AnsiToWide(base_), L"Downloads\\Orvane\\Orvane Downloader", made));
     EXPECT_TRUE(made.empty());
     EXPECT_TRUE(fs::is_empty(outside_)) << "nothing is made through the link";
-    EXPECT_TRUE(PathHasLinkOnTheWay(AnsiToWide(base_ + "/Downloads/Orvane/Orvane Downloader/x.exe")));
+    EXPECT_TRUE(
+        PathHasLinkOnTheWay(AnsiToWide(base_ + "/Downloads/Orvane/Orvane Downloader/x.exe")));
   }
   // The base itself reached through a link.
   fs::remove_all(base_);

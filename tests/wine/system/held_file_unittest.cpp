@@ -45,9 +45,7 @@ TEST(HeldFileWin32Test, NoSecondWriterRenameOrDeleteWhileHeld) {
   ScratchFolder scratch(L"orvane-held");
   const std::wstring path = scratch / L"Orvane Downloader(1.1.4.1).exe";
   const std::wstring other = scratch / L"other.exe";
-  {
-    std::ofstream(other.c_str(), std::ios::binary) << "evil bytes!!!!";
-  }
+  { std::ofstream(other.c_str(), std::ios::binary) << "evil bytes!!!!"; }
   std::string error;
   auto held = HeldFile::OpenForWriting(path, error);
   ASSERT_NE(held, nullptr) << error;
