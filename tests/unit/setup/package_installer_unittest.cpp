@@ -20,6 +20,7 @@
 #include "system/processes.h"
 #include "system/shell_link.h"
 #include "unit/config/test_product_config.h"
+#include "unit/setup/memory_source.h"
 #include "unit/setup/package_test_support.h"
 #include "unit/system/machine_test_support.h"
 
@@ -522,22 +523,9 @@ TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
   // The package read through a source, not by name: the name points at
   // nothing at all.
   const std::string package = MakeProductPackage(root_, false);
-  class BytesSource : public IReadAtSource {
-   public:
-    explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    uint64_t Size() const override { return bytes_.size(); }
-    bool ReadAt(uint64_t offset, void* buffer, size_t length) const override {
-      if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-      std::copy_n(bytes_.data() + offset, length, static_cast<char*>(buffer));
-      return true;
-    }
-
-   private:
-    std::string bytes_;
-  };
   const std::string bytes = ReadBytes(package);
   InstallChoices choices;
-  choices.package = std::make_shared<BytesSource>(bytes);
+  choices.package = std::make_shared<MemorySource>(bytes);
   fs::remove(package);
   choices.packagePath = AnsiToWide(package);
   choices.programFolder = AnsiToWide(folder_);

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -18,6 +17,7 @@
 #include "config/localized_text.h"
 #include "download/descriptor_writer.h"
 #include "download/error_codes.h"
+#include "unit/setup/memory_source.h"
 
 namespace {
 
@@ -126,21 +126,6 @@ struct EngineLog {
   bool fileThere = true;
   // The file handed over last.
   const IReadAtSource* handedOver = nullptr;
-};
-
-// Bytes in memory as the held package.
-class MemorySource : public IReadAtSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(uint64_t offset, void* buffer, size_t length) const override {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
-  }
-
- private:
-  std::string bytes_;
 };
 
 // A download engine on a thread of its own, as the real one: events come
