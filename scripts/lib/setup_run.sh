@@ -52,13 +52,16 @@ RUN_BUILD=$RUN_ROOT/build/win32
 RUN_EXE=$RUN_BUILD/loopback/OrvaneDownloaderSetup.exe
 RUN_DIR=$RUN_ROOT/build/loopback-run
 RUN_DATA_MIB=${RUN_DATA_MIB:-4}
+# Small files added to the sample package (pack-sample --data-files).
+RUN_DATA_FILES=${RUN_DATA_FILES:-0}
 RUN_PORT=${RUN_PORT:-18611}
 run_hash=$(printf '%s' "$RUN_ROOT" | cksum | cut -d' ' -f1)
 RUN_NET=127.$((100 + run_hash % 100)).$((1 + run_hash / 100 % 250))
 RUN_SERVICES=http://$RUN_NET.10:$RUN_PORT
 RUN_MIRRORS=()
 for run_i in 1 2 3 4 5; do RUN_MIRRORS+=("http://$RUN_NET.$run_i:$RUN_PORT"); done
-RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample.exe
+# Named after its data, so a scenario that asks for other data gets its own.
+RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample-${RUN_DATA_MIB}m-${RUN_DATA_FILES}f.exe
 RUN_DESCRIPTOR=$RUN_DIR/descriptor.xml
 RUN_STATS=$RUN_DIR/stats
 RUN_USER_INFO=$RUN_DIR/user-info
@@ -111,7 +114,7 @@ run_build_exe() {
   if [ "$stale" = 1 ]; then
     mkdir -p "$(dirname "$RUN_PACKAGE")"
     run_quiet bash "$RUN_ROOT/scripts/pack-sample" --host-build "$RUN_HOST_BUILD" --win-build "$RUN_BUILD" \
-      --data-mib "$RUN_DATA_MIB" --out "$RUN_PACKAGE" || return 1
+      --data-mib "$RUN_DATA_MIB" --data-files "$RUN_DATA_FILES" --out "$RUN_PACKAGE" || return 1
   fi
   # The descriptor is rewritten only when it changes, so an unchanged
   # package does not relink the exe.

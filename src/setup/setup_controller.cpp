@@ -37,7 +37,6 @@ constexpr unsigned kBeforeInstallMs = 1000;
 constexpr int kTokenStepPolls = 60;
 constexpr unsigned kTokenStepPollMs = 500;
 constexpr size_t kMaxFolderLength = 519;
-constexpr size_t kMaxTargetLength = 259;
 // How long the window thread waits for sent messages at a time while it
 // waits for the installation worker.
 constexpr unsigned kWorkerWaitSliceMs = 50;
@@ -451,7 +450,7 @@ void SetupController::DoInstall() {
   bool havePackage;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    havePackage = !packagePath_.empty();
+    havePackage = package_ != nullptr;
   }
   if (!havePackage && !Download()) return;
   if (closing_) return;
@@ -479,8 +478,11 @@ bool SetupController::Download() {
   std::wstring file = AnsiToWide(config_->GetProductName());
   if (!versionNumber_.empty()) file += L"(" + AnsiToWide(versionNumber_) + L")";
   file += L".exe";
-  std::string target = WideToAnsi(services_.DownloadTarget(file));
-  if (target.size() > kMaxTargetLength) target.resize(kMaxTargetLength);
+  // Wide from the folder query to the open: no code page and no cut on the
+  // way. An empty target (a link where the folders should be) fails the
+  // download at the open.
+  const std::wstring target = services_.DownloadTarget(file);
+  if (target.empty()) WriteLog("SetupDlg::DoInstall no safe download folder.\n");
 
   std::unique_ptr<IDownloader> engine = services_.CreateDownloader();
   if (!engine) {
@@ -535,6 +537,11 @@ bool SetupController::Download() {
   const int32_t result = running->GetState();
   WriteLog("Download Finish Result : %s(%d).\n", result == kStateFinished ? "succeed" : "failed",
            result);
+  // The package as the engine wrote and verified it, still held by that
+  // handle and checked once more through it: what is installed is what was
+  // verified.
+  std::shared_ptr<const IReadAtSource> package(running->TakeVerifiedFile());
+  const bool packageOk = result == kStateFinished && package != nullptr;
   DownloadOutcome outcome;
   {
     std::vector<MirrorRecord> all, used;
@@ -547,9 +554,13 @@ bool SetupController::Download() {
     BuildMirrorStats(all, used, sizes, fallbacks, outcome);
   }
   outcome.fallbackKB = running->GetFallbackKB();
-  outcome.downloadOk = result == kStateFinished;
+  outcome.downloadOk = result == kStateFinished && packageOk;
   outcome.downloadErrorCode = running->GetErrorCode();
   outcome.downloadErrorText = running->GetErrorText();
+  if (result == kStateFinished && !packageOk) {
+    outcome.downloadErrorCode = static_cast<int32_t>(DownloadError::CheckHashError);
+    outcome.downloadErrorText = DownloadErrorName(DownloadError::CheckHashError);
+  }
   outcome.curlError = running->GetCurlError();
   outcome.lastFailLink = running->GetLastFailLink();
   outcome.repairLink = running->GetRepairLink();
@@ -564,15 +575,14 @@ bool SetupController::Download() {
     finished = std::move(downloader_);
   }
   finished.reset();
-  const std::wstring wideTarget = AnsiToWide(target);
-  if (services_.FileExists(wideTarget + L".cfg")) services_.DeleteFile(wideTarget + L".cfg");
 
   if (closing_) return false;
-  if (result == kStateFinished && services_.FileExists(wideTarget)) {
+  if (outcome.downloadOk) {
     WriteLog("Begin install...\n");
     {
       std::lock_guard<std::mutex> hold(lock_);
-      packagePath_ = wideTarget;
+      packagePath_ = target;
+      package_ = std::move(package);
     }
     SetPage(kPageWorking);
     pageState_ = kPageWorking;
@@ -600,8 +610,10 @@ void SetupController::Install() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     choices.packagePath = packagePath_;
+    choices.package = package_;
     choices.programFolder = programFolder_;
   }
+  choices.cancel = &closing_;
   choices.is64Edition = is64Edition_;
   choices.joinPlan = window_.IsChecked(kCtrlJoinCheck);
   choices.desktopShortcut = window_.IsChecked(kCtrlDesktopCheck);
@@ -623,6 +635,13 @@ void SetupController::Install() {
   if (stats_) stats_->OnInstallStart();
   const bool ok = installing->Install();
   installOk_ = ok;
+  // Cancelled: the record keeps the installation open, so the end report
+  // says it was cancelled.
+  if (!ok && closing_) installCancelled_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    package_.reset();  // the unpacking has ended
+  }
   {
     std::lock_guard<std::mutex> hold(lock_);
     programFolder_ = installing->ProgramFolder();
@@ -716,9 +735,9 @@ void SetupController::CloseWorker() {
     std::lock_guard<std::mutex> hold(lock_);
     installRan = install_ != nullptr;
   }
-  // Only an installation starts the token step; without one there is
-  // nothing to wait for.
-  for (int i = 0; installRan && i < kTokenStepPolls; ++i) {
+  // Only an installation starts the token step; without one, or after a
+  // cancel that stopped it before the step, there is nothing to wait for.
+  for (int i = 0; installRan && !installCancelled_ && i < kTokenStepPolls; ++i) {
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (install_->TokenStepDone()) break;

@@ -356,6 +356,7 @@ class SetupController : public IInstallWindow {
   std::atomic<bool> downloadOk_{false};
   std::atomic<bool> installOk_{false};
   std::atomic<bool> productStarted_{false};
+  std::atomic<bool> installCancelled_{false};
 
   std::string versionText_ = "1.0.0.0";
   std::string versionNumber_ = "1.0.0.1";
@@ -363,13 +364,16 @@ class SetupController : public IInstallWindow {
   std::wstring releaseLabel_;
   std::string installOption_, installSource_, appFrom_;
 
-  // Guards programFolder_, proposedFolder_, packagePath_, downloader_ and install_.
+  // Guards programFolder_, proposedFolder_, packagePath_, package_, downloader_ and install_.
   mutable std::mutex lock_;
   std::wstring programFolder_;
   // The folder the window opened with; the end report's "changed" compares
   // the folder of the installation with it.
   std::wstring proposedFolder_;
   std::wstring packagePath_;
+  // The verified package, held from the download's end until the
+  // installation has read it.
+  std::shared_ptr<const IReadAtSource> package_;
   std::unique_ptr<IDownloader> downloader_;
   std::unique_ptr<ISetupServices::IInstallRun> install_;
   bool tokenStepStarted_ = false;

@@ -21,6 +21,7 @@
 #include "setup/setup_services.h"
 #include "setup/uninstall_key.h"
 #include "system/install_log.h"
+#include "unit/setup/memory_source.h"
 
 namespace {
 
@@ -149,7 +150,11 @@ struct EngineLog {
   std::atomic<int> made{0}, started{0}, stopped{0}, destroyed{0};
   std::atomic<int> eventsAfterDestruction{0};
   std::atomic<bool> alive{false};
-  std::string target;
+  std::wstring target;
+  // Whether a finished engine hands a verified file over.
+  bool fileThere = true;
+  // The file handed over last.
+  const IReadAtSource* handedOver = nullptr;
 };
 
 // A download engine on a thread of its own, as the real one: events come
@@ -166,7 +171,7 @@ class FakeEngine : public IDownloader {
     log_.alive = false;
     ++log_.destroyed;
   }
-  HResult StartFromText(const char*, size_t, const std::string& target) override {
+  HResult StartFromText(const char*, size_t, const std::wstring& target) override {
     ++log_.started;
     log_.target = target;
     running_ = true;
@@ -200,6 +205,12 @@ class FakeEngine : public IDownloader {
   double GetFallbackKB() override { return 0; }
   void GetUrlSizes(std::vector<UrlSizeRecord>&) override {}
   void GetFallbackRecords(std::vector<FallbackUseRecord>&) override {}
+  std::unique_ptr<IReadAtSource> TakeVerifiedFile() override {
+    if (state_ != kStateFinished || !log_.fileThere) return nullptr;
+    auto file = std::make_unique<MemorySource>("package");
+    log_.handedOver = file.get();
+    return file;
+  }
 
  private:
   void Event(int32_t event, intptr_t a, intptr_t b) {
@@ -241,12 +252,26 @@ class FakeEngine : public IDownloader {
 class FakeInstallRun : public ISetupServices::IInstallRun {
  public:
   FakeInstallRun(IInstallWindow& window, InstallChoices choices, bool succeed,
-                 std::vector<InstallChoices>& seen, std::function<void()> first)
-      : window_(window), choices_(std::move(choices)), succeed_(succeed), first_(std::move(first)) {
+                 std::vector<InstallChoices>& seen, std::function<void()> first,
+                 std::atomic<bool>* waitingForCancel = nullptr)
+      : window_(window),
+        choices_(std::move(choices)),
+        succeed_(succeed),
+        first_(std::move(first)),
+        waitingForCancel_(waitingForCancel) {
     seen.push_back(choices_);
   }
   bool Install() override {
     if (first_) first_();
+    if (waitingForCancel_ != nullptr) {
+      // Unpacks file after file until the cancel flag is set, then ends as
+      // a cancelled installation does: nothing reported, opened or started.
+      *waitingForCancel_ = true;
+      while (choices_.cancel == nullptr || !choices_.cancel->load()) {
+        std::this_thread::sleep_for(1ms);
+      }
+      return false;
+    }
     if (!succeed_) {
       window_.EnterFinishedState();
       window_.ReportInstallFailure(7, "UnpackError");
@@ -261,7 +286,8 @@ class FakeInstallRun : public ISetupServices::IInstallRun {
     return true;
   }
   int Progress() override { return progress_; }
-  bool TokenStepDone() override { return true; }
+  // A cancelled installation never starts its token step.
+  bool TokenStepDone() override { return waitingForCancel_ == nullptr; }
   bool RestartRequired() override { return false; }
   std::wstring ProgramFolder() override { return choices_.programFolder; }
 
@@ -270,6 +296,7 @@ class FakeInstallRun : public ISetupServices::IInstallRun {
   InstallChoices choices_;
   bool succeed_;
   std::function<void()> first_;
+  std::atomic<bool>* waitingForCancel_;
   std::atomic<int> progress_{0};
 };
 
@@ -286,7 +313,8 @@ class FakeServices : public ISetupServices {
   std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
                                                 const InstallChoices& choices) override {
     return std::make_unique<FakeInstallRun>(window, choices, installSucceeds, installs,
-                                            duringInstall);
+                                            duringInstall,
+                                            installUntilCancelled ? &installWaiting : nullptr);
   }
   bool SendStartReport(StatsRecord& record) override {
     ++startReports;
@@ -315,7 +343,7 @@ class FakeServices : public ISetupServices {
   bool FolderExists(const std::wstring& folder) override { return folders.count(folder) != 0; }
   uint64_t FreeSpaceMB(wchar_t) override { return freeMB; }
   bool FileExists(const std::wstring& path) override {
-    return downloadedFileThere && path == L"D:\\Downloads\\" + lastFile;
+    return path == L"D:\\Downloads\\" + lastFile;
   }
   void DeleteFile(const std::wstring&) override {}
   std::wstring DownloadTarget(const std::wstring& file) override {
@@ -360,7 +388,9 @@ class FakeServices : public ISetupServices {
   EngineLog engines;
   bool canMakeEngine = true;
   bool installSucceeds = true;
-  bool downloadedFileThere = true;
+  // The installation runs until it is cancelled; set once it runs.
+  bool installUntilCancelled = false;
+  std::atomic<bool> installWaiting{false};
   bool is64Edition = false, x64System = true, systemSupported = true;
   uint64_t freeMB = 100000;
   std::set<std::wstring> folders;
@@ -668,7 +698,7 @@ TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStart
   services_.folders.insert(window_.folder);
   c.OnCommand(kCmdInstall);
   FinishWorker();
-  EXPECT_EQ(services_.engines.target, "D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
+  EXPECT_EQ(services_.engines.target, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
   EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
   EXPECT_EQ(c.DownloadPercent(), 100);
@@ -677,6 +707,8 @@ TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStart
   EXPECT_EQ(c.AnimKind(), kAnimFinished);
   ASSERT_EQ(services_.installs.size(), 1u);
   EXPECT_EQ(services_.installs[0].packagePath, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
+  // The installation reads the file the engine handed over, nothing by name.
+  EXPECT_EQ(services_.installs[0].package.get(), services_.engines.handedOver);
   EXPECT_EQ(services_.installs[0].version, "1.1.4.1");
   ASSERT_EQ(services_.opened.size(), 1u);
   const std::string& url = services_.opened[0];
@@ -742,6 +774,30 @@ TEST_F(SetupControllerTest, AFailedInstallationLeavesPageTwoWithoutTheStartButto
   EXPECT_EQ(services_.endStatus, "install_fail");
 }
 
+// "Yes" to question 87 while the files are unpacked: the installation is
+// cancelled (the flag it is given), nothing is opened or started, the close
+// does not wait for a token step that never started, and the end report
+// says the installation was cancelled.
+TEST_F(SetupControllerTest, YesDuringTheInstallationCancelsIt) {
+  services_.installUntilCancelled = true;
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  ASSERT_TRUE(WaitUntil([this] { return services_.installWaiting.load(); }));
+  window_.answers = {true};
+  const int sleepsBefore = services_.sleeps.load();
+  EXPECT_EQ(c.OnClose(), 0);
+  EXPECT_EQ(window_.questions, std::vector<std::wstring>{GetLocalizedText(87)});
+  EXPECT_TRUE(window_.ended);
+  EXPECT_LT(services_.sleeps.load() - sleepsBefore, 10) << "waited for the token step";
+  EXPECT_TRUE(services_.opened.empty());
+  EXPECT_TRUE(services_.started.empty());
+  EXPECT_EQ(window_.postedCloses.load(), 0);
+  EXPECT_EQ(services_.endReports.load(), 1);
+  EXPECT_EQ(services_.endStatus, "install_cancel");
+  EXPECT_FALSE(services_.endOptions.autoRunApp) << "the report says the product was started";
+}
+
 TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
   struct Case {
     const char* name;
@@ -759,7 +815,7 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
        true,
        kPageFailed,
        true},
-      {"finished but the file is missing",
+      {"finished but no verified file handed over",
        {EngineScript::kSucceed, 0},
        false,
        true,
@@ -774,7 +830,7 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
     FakeServices services;
     services.descriptor = DescriptorOfSize(1u << 20);
     services.scripts.push_back(k.script);
-    services.downloadedFileThere = k.fileThere;
+    services.engines.fileThere = k.fileThere;
     services.folders.insert(L"C:\\Program Files\\Orvane\\Orvane Downloader");
     SetupController c(window, services);
     c.OnInitDialog(SetupIdentity{});
