@@ -7,6 +7,7 @@
 #include "system/curl_handle.h"
 #include "system/shared_ca_store.h"
 #include "system/site_settings.h"
+#include "system/tls_peer_check.h"
 
 namespace {
 
@@ -65,6 +66,12 @@ CURLcode ApplyTlsOptions(CURL* curl) {
   // libcurl copies string options, so the local copy may go.
   const std::string caFile = TlsCaFile();
   if (!UseSharedCaStore(curl, caFile) && !caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
+  // With a CA file libcurl checks the chain and the host under Schannel
+  // itself; against the system's roots the setup's own check does.
+  if (caFile.empty()) {
+    const CURLcode check = InstallTlsPeerCheck(curl);
+    if (first == CURLE_OK) first = check;
+  }
   return first;
 }
 

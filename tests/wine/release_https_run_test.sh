@@ -120,6 +120,7 @@ check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)"
 clicked=$(date +%s)
 check "the download finishes and the installation begins" run_wait_log "Begin install..." 240
 downloaded=$(date +%s)
+wine_screenshot "$root/build/screens/release-https-installing.png"
 check "the product is started" run_wait_log "Run Kes!!!" 240
 check "the setup ends by itself" wine_wait 180
 ended=$(date +%s)

@@ -97,7 +97,8 @@ check "the signature does not verify against another CA" not_verified
 wine_prepare || exit 1
 xvfb_start || exit 1
 probe=$REL_WIN_BUILD/orvane_version_probe.exe
-wine_run 120 "$probe" "$(winepath -w "$exe" 2>/dev/null)" >"$scratch/version.txt" 2>/dev/null
+: >"$scratch/version.txt"
+WINE_OUTPUT=$scratch/version.txt wine_run 120 "$probe" "$(winepath -w "$exe" 2>/dev/null)"
 tr -d '\r' <"$scratch/version.txt" >"$scratch/version-lf.txt"
 version_reads() {
   local expected
