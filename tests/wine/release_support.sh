@@ -39,7 +39,9 @@ rel_make_leaf() { # dir ca name kind [ip...]
     ext=$'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n'
   else
     local sans="" ip
-    for ip in "$@"; do sans+="${sans:+,}IP:$ip"; done
+    # Each address also as a DNS name: Wine's SSL policy compares the host
+    # with the DNS names of the certificate only.
+    for ip in "$@"; do sans+="${sans:+,}IP:$ip,DNS:$ip"; done
     ext=$'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n'
     ext+="subjectAltName=$sans"$'\n'
   fi

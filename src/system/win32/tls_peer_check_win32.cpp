@@ -15,6 +15,9 @@
 
 namespace {
 
+// SECURITY_FLAG_IGNORE_REVOCATION of the SSL policy's checks (wininet.h).
+constexpr DWORD kIgnoreRevocation = 0x00000080;
+
 struct CertificateHolder {
   PCCERT_CONTEXT context = nullptr;
   ~CertificateHolder() {
@@ -114,6 +117,9 @@ std::string CheckPeer(CURL* curl, std::string& host) {
   ssl.cbStruct = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
   ssl.pwszServerName = &serverName[0];
+  // Revocation was judged on the chain above, on a best-effort basis; the
+  // policy's own revocation test would refuse an unknown status.
+  ssl.fdwChecks = kIgnoreRevocation;
   CERT_CHAIN_POLICY_PARA policyPara{};
   policyPara.cbSize = sizeof policyPara;
   policyPara.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
