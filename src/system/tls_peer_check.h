@@ -5,8 +5,9 @@
 // Schannel the check below runs on every https transfer: the chain must end
 // at one of the system's trusted roots, be valid now, be meant for server
 // authentication and name the URL's host; revocation is checked on a
-// best-effort basis (a revoked certificate is refused, an unknown or
-// unreachable revocation status is not). A refused certificate ends the
+// best-effort basis from the system's cache (a certificate known to be
+// revoked is refused, an unknown status is not; no revocation source is
+// fetched, so the check costs no network time). A refused certificate ends the
 // transfer (CURLE_ABORTED_BY_CALLBACK) and the log says why. With OpenSSL,
 // libcurl verifies the peer and its host name itself and nothing is added.
 #pragma once

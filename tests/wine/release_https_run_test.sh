@@ -20,7 +20,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/tests/wine/setup_run_prologue.sh"
 source "$root/tests/wine/release_support.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvane-release-https.XXXXXX")
-trap 'rel_nginx_stop; rel_wine_untrust_ca; run_stop; wine_cleanup; rm -rf "$scratch"' EXIT
+# ORVANE_KEEP_TEST_FILES=1 keeps the certificates, the release and the
+# servers' logs (the folder is printed).
+trap 'rel_nginx_stop; rel_wine_untrust_ca; run_stop; wine_cleanup
+  if [ -n "${ORVANE_KEEP_TEST_FILES:-}" ]; then echo "kept $scratch"; else rm -rf "$scratch"; fi' EXIT
 
 rel_sample_inputs || exit 1
 net=$RUN_NET
@@ -138,13 +141,17 @@ left_out() { # id
   grep -qF "Download_CheckDownload: ID($1), FileSizeConsistent(false)" <<<"$log_text" ||
     grep -qF "Download_CheckPing: ID($1), Invalid(false)" <<<"$log_text"
 }
-refusal_logged() { # the length query's line names the transfer's TLS error (60: peer not verified)
-  [ "$(grep -cE 'Download_GetDownloadFileLenth : result\(-1\), url_err\((60|35|51)\)' <<<"$log_text")" -ge 2 ]
+refusal_logged() { # the setup's own check says why, the length query ends aborted (42)
+  grep -qF "TLS : certificate of $net.24 refused, its chain does not reach a trusted root." <<<"$log_text" &&
+    grep -qF "TLS : certificate of $net.25 refused, it names another host." <<<"$log_text" &&
+    [ "$(grep -cF 'Download_GetDownloadFileLenth : result(-1), url_err(42).' <<<"$log_text")" = 2 ]
 }
+accepted() { ! grep -qE "TLS : certificate of $net\.(21|22|23|30) refused" <<<"$log_text"; }
 check "the mirror with an untrusted CA's certificate is left out" left_out 3
 check "the mirror with another host's certificate is left out" left_out 4
-check "the log gives the refused TLS handshake's error for both" refusal_logged ||
-  grep -F 'GetDownloadFileLenth' <<<"$log_text" | sed 's/^/  | /'
+check "the log says why each of the two was refused" refusal_logged ||
+  grep -E 'GetDownloadFileLenth|TLS :' <<<"$log_text" | sed 's/^/  | /'
+check "no certificate of the good mirrors or the services was refused" accepted
 nothing_fetched() { [ ! -s "$scratch/nginx/$net.24-untrusted.log" ] && [ ! -s "$scratch/nginx/$net.25-other-host.log" ]; }
 check "nothing was fetched from them (their nginx logs hold no request)" nothing_fetched
 ranges_from_good() {

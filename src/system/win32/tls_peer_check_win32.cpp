@@ -15,6 +15,14 @@
 
 namespace {
 
+// Revocation from what the system has cached only, no retrieval over the
+// network: a transfer's time limit (4 s for the survey's requests) would be
+// spent waiting for an unreachable revocation source, and Schannel's own
+// validation, where Windows makes it, checks revocation online already.
+constexpr DWORD kChainFlags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT |
+                              CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY |
+                              CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+
 // SECURITY_FLAG_IGNORE_REVOCATION of the SSL policy's checks (wininet.h).
 constexpr DWORD kIgnoreRevocation = 0x00000080;
 
@@ -98,9 +106,9 @@ std::string CheckPeer(CURL* curl, std::string& host) {
   chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
   chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = &serverAuth;
   ChainHolder chain;
-  if (!CertGetCertificateChain(
-          nullptr, certificate.context, nullptr, certificate.context->hCertStore, &chainPara,
-          CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain.chain) ||
+  if (!CertGetCertificateChain(nullptr, certificate.context, nullptr,
+                               certificate.context->hCertStore, &chainPara, kChainFlags, nullptr,
+                               &chain.chain) ||
       chain.chain == nullptr) {
     char text[64];
     std::snprintf(text, sizeof text, "no chain could be built (error %lu)", GetLastError());
