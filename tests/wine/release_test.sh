@@ -69,8 +69,8 @@ has_layout() {
     cmp -s "$package" "$out/mirror/download/$name"
 }
 check "the release holds the exe, the package, the mirror tree, symbols, report and SHA-256 list" has_layout
-check "the download's name is <id>_<version number>_<md5 head>/<package>" \
-  [[ $name =~ ^1061_1141_[0-9a-f]{8}/OrvaneDownloader-1\.1\.4\.1\.exe$ ]]
+name_form() { [[ $name =~ ^1061_1141_[0-9a-f]{8}/OrvaneDownloader-1\.1\.4\.1\.exe$ ]]; }
+check "the download's name is <id>_<version number>_<md5 head>/<package>" name_form
 check "the descriptor's URLs point into the mirror tree" \
   grep -qF "value=\"https://127.0.0.2:9/pub/orvane/download/$name\"" "$out/descriptor.xml"
 check "the exe carries the release's descriptor" grep -qaF "$name" "$exe"
@@ -111,7 +111,8 @@ version_reads() {
 check "the version resource reads back under Wine" version_reads || sed 's/^/  | /' "$scratch/version-lf.txt"
 : >"$scratch/wine.out"
 WINE_OUTPUT=$scratch/wine.out wine_start "$exe"
-check "the signed exe starts under Wine (its window opens)" wine_window_id "Orvane Downloader Installer" 300 >/dev/null
+window_opens() { wine_window_id "Orvane Downloader Installer" 300 >/dev/null; }
+check "the signed exe starts under Wine (its window opens)" window_opens
 wine_cleanup
 xvfb_start || exit 1
 
