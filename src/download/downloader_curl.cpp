@@ -97,6 +97,7 @@ void DownloaderCurl::PrepareStart() {
 
 void DownloaderCurl::ResetState() {
   AutoMutex hold(m_lock);
+  m_verified.reset();  // an earlier run's file is not this run's
   m_cancel = false;
   m_downloading = false;
   m_repairRequested = false;
@@ -121,7 +122,12 @@ void DownloaderCurl::SendEvent(int32_t event, intptr_t value1, intptr_t value2) 
 void DownloaderCurl::FinishRun(bool success, intptr_t value1, intptr_t value2) {
   AutoMutex hold(m_lock);
   m_downloading = false;
-  CloseFile();
+  // A verified target stays held for the owner; anything else is closed.
+  if (success && !m_cancel && !m_finalEventSent && m_file.IsOpen()) {
+    m_verified = m_file.Release();
+  } else {
+    CloseFile();
+  }
   { std::lock_guard<std::mutex> wake(m_wakeLock); }
   m_wake.notify_all();
   // After Stop the owner has let the run go: no final event.
@@ -169,7 +175,11 @@ void DownloaderCurl::OnRangeFault(int32_t id, const std::string& fault) {
 // ---------------------------------------------------------------------------
 // Starts and the descriptor.
 
-HResult DownloaderCurl::StartFromText(const char* text, size_t length, const std::string& target) {
+std::wstring IDownloader::NarrowTargetToWide(const std::string& target) {
+  return AnsiToWide(target);
+}
+
+HResult DownloaderCurl::StartFromText(const char* text, size_t length, const std::wstring& target) {
   PrepareStart();
   ResetState();
   {
@@ -214,7 +224,7 @@ HResult DownloaderCurl::ReadDescriptorText(const char* text, size_t length) {
       m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
       result = kE_INVALIDARG;
     } else {
-      std::string target;
+      std::wstring target;
       {
         AutoMutex hold(m_lock);
         target = m_targetPath;
@@ -230,12 +240,12 @@ HResult DownloaderCurl::StartFromFile(const std::wstring& path, const std::strin
   PrepareStart();
   ResetState();
   m_downloading = true;
-  const HResult result = ReadDescriptorFile(path, target);
+  const HResult result = ReadDescriptorFile(path, AnsiToWide(target));
   if (result < 0) FinishRun(false, 0, 0);
   return result;
 }
 
-HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::string& target) {
+HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::wstring& target) {
   std::shared_ptr<IXMLParse> xml;
   if (CreateXMLParse(xml) != kS_OK || !xml || !xml->LoadXmlFile(path)) {
     m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
@@ -245,13 +255,13 @@ HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::
 }
 
 HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
-                                   const std::string& target) {
+                                   const std::wstring& target) {
   if (!xml) {
     m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
     return kE_INVALIDARG;
   }
   DownloadItem item;
-  item.targetPath = target;
+  item.targetPath = WideToAnsi(target);  // the log's text of it
   {
     AutoMutex hold(m_lock);
     m_targetPath = target;
@@ -266,10 +276,26 @@ HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
     return kE_ABORT;
   }
 
-  // A complete file from an earlier run is not fetched again.
-  std::array<uint8_t, 16> digest{};
-  if (FileExists(AnsiToWide(target)) && Md5OfFile(target, digest) &&
-      DigestToHex(digest, true) == item.wholeDigest) {
+  // A file there from an earlier run is held from here on, and when it is
+  // complete (checked through that handle) it is not fetched again. A
+  // missing one is made only once the ranges start.
+  std::string openError;
+  std::unique_ptr<HeldFile> held = HeldFile::OpenForWriting(target, openError, false);
+  std::string whole;
+  std::vector<std::string> blocks;
+  const bool present = held && held->Size() == item.FileSize() &&
+                       SourceDigests(*held, kDigestBlockSize, whole, blocks) &&
+                       whole == item.wholeDigest;
+  {
+    AutoMutex hold(m_lock);
+    if (m_cancel) return kE_ABORT;
+    m_file.Adopt(std::move(held));
+  }
+  if (present) {
+    {
+      AutoMutex hold(m_lock);
+      m_item = item;
+    }
     m_errorCode = static_cast<int32_t>(DownloadError::NoNeedDownload);
     FinishRun(true, 0, 1);
     return kS_OK;
@@ -295,16 +321,22 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_item.threadsPerMirror = surveyed.threadsPerMirror;
   // Stopped while the mirrors were surveyed: the target is left alone.
   if (m_cancel) return kE_ABORT;
-  CloseFile();
   m_fileSize = 0;
   m_bytesWritten = 0;
   m_fileSize = m_item.FileSize();
-  // There is no resume: the target is written from the start.
-  const bool opened = m_file.Open(m_item.targetPath);
+  // There is no resume: the target, held since the descriptor was read (or
+  // opened now), is written from the start.
+  std::string openError;
+  bool opened = m_file.IsOpen() || m_file.Open(m_targetPath, openError);
+  if (opened && !m_file.SetLength(0, openError)) {
+    CloseFile();
+    opened = false;
+  }
   m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
   WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
            m_item.targetPath.c_str());
   if (!opened) {
+    WriteLog("Download_BeginDownload : %s.\n", openError.c_str());
     // Nothing could be written: fail now rather than after every range.
     WriteLog("Download_BeginDownload : cannot open the target for writing.\n");
     m_errorCode = static_cast<int32_t>(DownloadError::DownloadExeError);
@@ -324,7 +356,7 @@ HResult DownloaderCurl::StartFromUrl(const std::string& url, const std::string& 
     m_cfgRecord = RangeItem();
     m_cfgRecord.url = url;
     m_cfgRecord.lastDataTick = m_cfgRecord.createTick = GetTickCount32();
-    m_targetPath = target;
+    m_targetPath = AnsiToWide(target);
     m_cfgFetch = std::make_unique<DescriptorFetch>(url, target + ".cfg");
     if (!m_cfgFetch->Open()) return kE_INVALIDARG;
   }
@@ -579,6 +611,7 @@ HResult DownloaderCurl::Stop() {
     m_cancel = true;
     m_downloading = false;
     CloseFile();
+    m_verified.reset();
     for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
     m_fileSize = 0;
     m_bytesWritten = 0;
@@ -663,6 +696,23 @@ void DownloaderCurl::GetAllUrlInfo(std::vector<MirrorRecord>& mirrors) {
 void DownloaderCurl::GetUsedUrls(std::vector<MirrorRecord>& mirrors) {
   AutoMutex hold(m_lock);
   mirrors = m_vecUrlCfg;
+}
+
+std::unique_ptr<IReadAtSource> DownloaderCurl::TakeVerifiedFile() {
+  std::unique_ptr<HeldFile> file;
+  DownloadItem item;
+  {
+    AutoMutex hold(m_lock);
+    file = std::move(m_verified);
+    item = m_item;
+  }
+  if (!file) return nullptr;
+  // Read outside the lock: a Stop meanwhile need not wait for it.
+  const bool matches = SourceMatchesDigests(*file, item.FileSize(), kDigestBlockSize,
+                                            item.wholeDigest, item.blockDigests);
+  WriteLog("Download_TakeVerifiedFile : %s.\n", matches ? "succeed" : "failed");
+  if (!matches) return nullptr;
+  return file;
 }
 
 void DownloaderCurl::GetFallbackRecords(std::vector<FallbackUseRecord>& records) {

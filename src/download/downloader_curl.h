@@ -64,7 +64,8 @@ class DownloaderCurl final : public IDownloader {
   DownloaderCurl& operator=(const DownloaderCurl&) = delete;
 
   // IDownloader, in slot order.
-  HResult StartFromText(const char* text, size_t length, const std::string& target) override;
+  using IDownloader::StartFromText;
+  HResult StartFromText(const char* text, size_t length, const std::wstring& target) override;
   HResult StartFromUrl(const std::string& url, const std::string& target) override;
   HResult StartFromFile(const std::wstring& path, const std::string& target) override;
   HResult BeginDownload(const DownloadItem& item) override;
@@ -85,12 +86,13 @@ class DownloaderCurl final : public IDownloader {
   double GetFallbackKB() override;
   void GetUrlSizes(std::vector<UrlSizeRecord>& sizes) override;
   void GetFallbackRecords(std::vector<FallbackUseRecord>& records) override;
+  std::unique_ptr<IReadAtSource> TakeVerifiedFile() override;
 
   // The engine's own steps.
   // The descriptor fetched by StartFromUrl has arrived: reads it (StartFromFile).
   virtual HResult OnCfgDownloaded(RangeItem* record);
   virtual HResult LoadDescriptorText(const char* text, size_t length);
-  virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::string& target);
+  virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::wstring& target);
   // The mirror survey: fills the mirrors in use and the fallback record.
   virtual HResult CheckDownload(DownloadItem& item);
   // Cuts the file into ranges, starts them and the dispatcher.
@@ -137,7 +139,7 @@ class DownloaderCurl final : public IDownloader {
   // Thread bodies.
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);
-  HResult ReadDescriptorFile(const std::wstring& path, const std::string& target);
+  HResult ReadDescriptorFile(const std::wstring& path, const std::wstring& target);
   // Stops and joins the threads of an earlier run before a new start.
   void PrepareStart();
   void FetchDescriptorThread();
@@ -198,6 +200,8 @@ class DownloaderCurl final : public IDownloader {
   MirrorRecord m_fallback;
   RangeTable m_ranges;
   TargetFile m_file;
+  // The target after a verified download, held until TakeVerifiedFile.
+  std::unique_ptr<HeldFile> m_verified;
   // Block digests of what the ranges wrote, so that verification reads back
   // only the blocks they cannot vouch for.
   StreamedBlockDigests m_streamed;
@@ -215,7 +219,7 @@ class DownloaderCurl final : public IDownloader {
   std::vector<FallbackUseRecord> m_fallbackRecords;
   ProxySettings m_proxy;
   DownloadCallback m_callback;
-  std::string m_targetPath;
+  std::wstring m_targetPath;
   uint32_t m_threadCounter = 0;
 
   // The progress as last published, for readers that must not wait for

@@ -41,12 +41,30 @@ void SetProgramFolder(const std::wstring& folder) {
 // The low 32 bits, as the log's "%d" shows them.
 int Low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
-bool ReadAt(std::ifstream& file, uint64_t offset, void* buffer, size_t size) {
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
-  file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
-  return static_cast<size_t>(file.gcount()) == size;
+bool ReadAt(const IReadAtSource& file, uint64_t offset, void* buffer, size_t size) {
+  return file.ReadAt(offset, buffer, size);
 }
+
+// A package file opened by name, for the callers that hold none open.
+class StreamSource : public IReadAtSource {
+ public:
+  explicit StreamSource(std::ifstream& file) : file_(file) {
+    file_.seekg(0, std::ios::end);
+    const std::streamoff end = file_.tellg();
+    size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* buffer, size_t length) const override {
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(offset));
+    file_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
+    return static_cast<size_t>(file_.gcount()) == length;
+  }
+
+ private:
+  std::ifstream& file_;
+  uint64_t size_ = 0;
+};
 
 bool WriteFileBytes(const std::wstring& path, const void* bytes, size_t size) {
   std::ofstream file(ToFsPath(path), std::ios::binary | std::ios::trunc);
@@ -80,9 +98,12 @@ void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
 
 class Unpacker {
  public:
-  explicit Unpacker(const UnpackCallback& callback) : callback_(callback) {}
+  Unpacker(const UnpackCallback& callback, const UnpackCancelCheck& cancelled)
+      : callback_(callback), cancelled_(cancelled) {}
 
   HResult Run(const std::wstring& package, const wchar_t* programFolder, bool removeTemp,
+              bool writeUninstaller);
+  HResult Run(const IReadAtSource& file, const wchar_t* programFolder, bool removeTemp,
               bool writeUninstaller);
 
  private:
@@ -94,11 +115,14 @@ class Unpacker {
     Report(kUnpackFailed, reportValue);
     return kE_FAIL;
   }
-  HResult ThroughFile(std::ifstream& file, uint64_t offset, uint64_t size);
-  HResult ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t size, bool removeTemp);
-  HResult WriteUninstaller(std::ifstream& file, uint64_t length);
+  bool Cancelled() const { return cancelled_ && cancelled_(); }
+  HResult ThroughFile(const IReadAtSource& file, uint64_t offset, uint64_t size);
+  HResult ThroughMemory(const IReadAtSource& file, uint64_t offset, uint64_t size, bool removeTemp);
+  HResult WriteUninstaller(const IReadAtSource& file, uint64_t length);
 
   const UnpackCallback& callback_;
+  const UnpackCancelCheck& cancelled_;
+  bool started_ = false;
   std::wstring folder_;
   PackageHeader header_;
   C7ZOperator* operator_ = nullptr;
@@ -107,6 +131,7 @@ class Unpacker {
 HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder, bool removeTemp,
                       bool writeUninstaller) {
   Report(kUnpackStarted, 0);
+  started_ = true;
   errno = 0;
   std::ifstream file(ToFsPath(package), std::ios::binary);
   if (!file) {
@@ -115,9 +140,13 @@ HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder,
     WriteLog("Open file error %d.\n", error);
     return kE_FAIL;
   }
-  file.seekg(0, std::ios::end);
-  const std::streamoff end = file.tellg();
-  const uint64_t length = end > 0 ? static_cast<uint64_t>(end) : 0;
+  return Run(StreamSource(file), programFolder, removeTemp, writeUninstaller);
+}
+
+HResult Unpacker::Run(const IReadAtSource& file, const wchar_t* programFolder, bool removeTemp,
+                      bool writeUninstaller) {
+  if (!started_) Report(kUnpackStarted, 0);
+  const uint64_t length = file.Size();
 
   uint8_t offsetBytes[8] = {};
   const bool haveOffset = ReadAt(file, kPackageHeaderOffsetPosition, offsetBytes, 8);
@@ -155,13 +184,14 @@ HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder,
     return Fail(kInstallReadFileError);
   }
 
-  C7ZOperator archiver(callback_);
+  C7ZOperator archiver(callback_, cancelled_);
   operator_ = &archiver;
   const HResult unpacked = archiveSize > kUnpackThroughFileAbove
                                ? ThroughFile(file, archiveOffset, archiveSize)
                                : ThroughMemory(file, archiveOffset, archiveSize, removeTemp);
   operator_ = nullptr;
   if (unpacked != kS_OK) return unpacked;
+  if (Cancelled()) return kE_ABORT;
 
   if (writeUninstaller) {
     const HResult written = WriteUninstaller(file, length);
@@ -171,7 +201,7 @@ HResult Unpacker::Run(const std::wstring& package, const wchar_t* programFolder,
   return kS_OK;
 }
 
-HResult Unpacker::ThroughFile(std::ifstream& file, uint64_t offset, uint64_t size) {
+HResult Unpacker::ThroughFile(const IReadAtSource& file, uint64_t offset, uint64_t size) {
   WriteLog("Unpack file use File.\n");
   std::unique_ptr<char[]> piece(new (std::nothrow) char[kUnpackCopyPieceSize + 1]);
   if (!piece) return Fail(kInstallMallocError);
@@ -190,13 +220,10 @@ HResult Unpacker::ThroughFile(std::ifstream& file, uint64_t offset, uint64_t siz
     RemoveTemporaryFolder(folder);
     return kE_FAIL;
   }
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
   for (uint64_t left = size; left > 0;) {
     const size_t count =
         left < kUnpackCopyPieceSize ? static_cast<size_t>(left) : kUnpackCopyPieceSize;
-    file.read(piece.get(), static_cast<std::streamsize>(count));
-    if (static_cast<size_t>(file.gcount()) != count) {
+    if (!ReadAt(file, offset + (size - left), piece.get(), count)) {
       copy.close();
       RemoveTemporaryFolder(folder);
       return Fail(kInstallReadFileError);
@@ -217,6 +244,7 @@ HResult Unpacker::ThroughFile(std::ifstream& file, uint64_t offset, uint64_t siz
   std::string unzipError;
   const bool unpacked = runner.ExtractFromFile(archive, folder_, std::string(), unzipError);
   RemoveTemporaryFolder(folder);
+  if (!unpacked && Cancelled()) return kE_ABORT;
   if (!unpacked) {
     LogUnpackFailure(folder_, unzipError);
     return Fail(kInstallUnzipFileError);
@@ -224,7 +252,7 @@ HResult Unpacker::ThroughFile(std::ifstream& file, uint64_t offset, uint64_t siz
   return kS_OK;
 }
 
-HResult Unpacker::ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t size,
+HResult Unpacker::ThroughMemory(const IReadAtSource& file, uint64_t offset, uint64_t size,
                                 bool removeTemp) {
   WriteLog("Unpack file use buffer.\n");
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
@@ -239,6 +267,7 @@ HResult Unpacker::ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t s
   std::string unzipError;
   if (!runner.ExtractFromMemory(buffer.get(), static_cast<size_t>(size), folder_, std::string(),
                                 unzipError, removeTemp)) {
+    if (Cancelled()) return kE_ABORT;
     LogUnpackFailure(folder_, unzipError);
     return Fail(kInstallUnzipFileError);
   }
@@ -246,7 +275,7 @@ HResult Unpacker::ThroughMemory(std::ifstream& file, uint64_t offset, uint64_t s
   return kS_OK;
 }
 
-HResult Unpacker::WriteUninstaller(std::ifstream& file, uint64_t length) {
+HResult Unpacker::WriteUninstaller(const IReadAtSource& file, uint64_t length) {
   const uint64_t offset = header_.UninstallerOffset();
   const uint32_t size = header_.UninstallerSize();
   // Bytes outside the package would make a broken uninstaller.
@@ -254,7 +283,6 @@ HResult Unpacker::WriteUninstaller(std::ifstream& file, uint64_t length) {
   std::unique_ptr<char[]> bytes(new (std::nothrow) char[size + static_cast<size_t>(1)]);
   if (!bytes) return Fail(kInstallMallocError);
   if (!ReadAt(file, offset, bytes.get(), size)) return Fail(kInstallReadFileError);
-  file.close();
 
   const std::wstring uninstaller = PathJoin(folder_, L"uninstall.exe");
   WriteLog("Write uninstall file.\n");
@@ -270,13 +298,21 @@ HResult Unpacker::WriteUninstaller(std::ifstream& file, uint64_t length) {
 }  // namespace
 
 HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller) {
+                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
   if (packagePath == nullptr) {
     SetLastInstallError(kInstallPointNull);
     return kE_POINTER;
   }
-  Unpacker unpacker(callback);
+  Unpacker unpacker(callback, cancelled);
   return unpacker.Run(packagePath, programFolder, removeTemp, writeUninstaller);
+}
+
+HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
+                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
+  Unpacker unpacker(callback, cancelled);
+  return unpacker.Run(package, programFolder, removeTemp, writeUninstaller);
 }
 
 std::wstring GetProgramFolder() {

@@ -125,7 +125,8 @@ bool WriteEntry(const fs::path& path, const Byte* data, size_t size) {
 }  // namespace
 
 int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message) {
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled) {
   static std::once_flag crcTable;
   std::call_once(crcTable, [] { CrcGenerateTable(); });
 
@@ -178,6 +179,10 @@ int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& fold
   uint64_t done = 0;
   int reported = -1;
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
+    if (cancelled && cancelled()) {
+      message = "Cancelled";
+      return kSevenZipCancelled;
+    }
     const std::vector<std::wstring>& parts = entryParts[i];
     const bool isDir = SzArEx_IsDir(&db, i);
     fs::path target;

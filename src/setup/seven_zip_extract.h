@@ -20,6 +20,8 @@ enum SevenZipResult : int {
   // An entry whose name leads outside the folder (see archive_entry_name.h),
   // or a path that would pass through a link: nothing is unpacked.
   kSevenZipUnsafeEntry = 0x7A01,
+  // The cancel check answered true before a file was written.
+  kSevenZipCancelled = 0x7A02,
 };
 
 // Called with the unpacked share in percent (0 to 100) whenever it grows.
@@ -27,6 +29,9 @@ using SevenZipProgress = std::function<void(int percent)>;
 
 // Unpacks every entry of `archive` below `folder` (made when missing), with
 // full paths; existing files are replaced. Every entry name is checked before
-// anything is written. `message` says what failed.
+// anything is written. `message` says what failed. `cancelled` (may be empty)
+// is asked before each file is written: true ends the extraction there with
+// kSevenZipCancelled.
 int ExtractSevenZipArchive(const std::wstring& archive, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message);
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled = nullptr);

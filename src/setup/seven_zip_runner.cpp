@@ -92,6 +92,7 @@ bool SevenZipRunner::ExtractFromFile(const std::wstring& archive, const std::wst
   SevenZipConsoleCallbacks callbacks;
   callbacks.progress = [this](int position) { callback_.OnProgress(position); };
   callbacks.error = [this](int code) { callback_.OnError(code); };
+  callbacks.cancelled = [this] { return callback_.IsCancelled(); };
   std::string message;
   const int exitCode =
       SevenZipAloneMainW(static_cast<int>(argv.size()), argv.data(), callbacks, &message);
