@@ -24,6 +24,8 @@
 #                            at its left edge: it opens black and fades in)
 #   run_wait_page3 WINDOW    wait until the window shows page 3 (white there)
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
+#   run_wait_sending         wait (up to a minute) until a mirror has answered
+#                            the engine's first request for the package
 #   run_table_text LANG ID   text ID of the language table LANG (enu, ger, ...)
 #                            as the setup shows it (the site name in place of
 #                            its placeholder)
@@ -31,6 +33,11 @@
 #                            its words, and NAME (e.g. the site name) whole
 #   run_reports              the recorded statistics requests, oldest first
 #   run_report_json N        the json_data part of the Nth one
+#   run_report_of STATUS     the directory of the last recorded report whose
+#                            install_status is STATUS (start, success, ...)
+#   run_versions_are DIR V N whether report DIR carries exactly N "version"
+#                            members (the app object's, and the end report's
+#                            install object's), each V
 #   run_stop                 stop everything started here (also on EXIT)
 # The addresses are fixed per checkout (the descriptor and the site settings
 # are compiled into the exe): 127.A.B.1-5 for the mirrors and 127.A.B.10 for
@@ -38,18 +45,23 @@
 # machine do not meet, all on port RUN_PORT.
 
 RUN_ROOT=${ORVANE_ROOT:?source scripts/wine/env.sh first}
+# configure_win32, ORVANE_CACHE
+source "$RUN_ROOT/scripts/lib/common.sh"
 RUN_HOST_BUILD=${ORVANE_HOST_BUILD:-$RUN_ROOT/build/host}
 RUN_BUILD=$RUN_ROOT/build/win32
 RUN_EXE=$RUN_BUILD/loopback/OrvaneDownloaderSetup.exe
 RUN_DIR=$RUN_ROOT/build/loopback-run
 RUN_DATA_MIB=${RUN_DATA_MIB:-4}
+# Small files added to the sample package (pack-sample --data-files).
+RUN_DATA_FILES=${RUN_DATA_FILES:-0}
 RUN_PORT=${RUN_PORT:-18611}
 run_hash=$(printf '%s' "$RUN_ROOT" | cksum | cut -d' ' -f1)
 RUN_NET=127.$((100 + run_hash % 100)).$((1 + run_hash / 100 % 250))
 RUN_SERVICES=http://$RUN_NET.10:$RUN_PORT
 RUN_MIRRORS=()
 for run_i in 1 2 3 4 5; do RUN_MIRRORS+=("http://$RUN_NET.$run_i:$RUN_PORT"); done
-RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample.exe
+# Named after its data, so a scenario that asks for other data gets its own.
+RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample-${RUN_DATA_MIB}m-${RUN_DATA_FILES}f.exe
 RUN_DESCRIPTOR=$RUN_DIR/descriptor.xml
 RUN_STATS=$RUN_DIR/stats
 RUN_USER_INFO=$RUN_DIR/user-info
@@ -64,21 +76,15 @@ run_service_pid=""
 
 run_say() { printf '[run] %s\n' "$*" >&2; }
 
-# Configures the Windows build (as scripts/build win32 does, when it is not
+# Configures the Windows build (configure_win32, when it is not
 # there yet) with the loopback variant's two settings; a build that has them
 # already is left alone, so the Wine scenarios do not reconfigure it.
 run_configure() {
-  local generator=() settings
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  settings=(-DORVANE_LOOPBACK_DESCRIPTOR_FILE="$RUN_DESCRIPTOR"
-    -DORVANE_LOOPBACK_SERVICES_URL="$RUN_SERVICES")
-  if [ ! -f "$RUN_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$RUN_ROOT" -B "$RUN_BUILD" "${generator[@]}" -DORVANE_CACHE="$ORVANE_CACHE" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$RUN_ROOT/cmake/mingw-i686-posix.cmake" \
-      "${settings[@]}" >/dev/null
-  elif ! grep -qxF "ORVANE_LOOPBACK_DESCRIPTOR_FILE:FILEPATH=$RUN_DESCRIPTOR" "$RUN_BUILD/CMakeCache.txt" ||
+  if [ ! -f "$RUN_BUILD/CMakeCache.txt" ] ||
+    ! grep -qxF "ORVANE_LOOPBACK_DESCRIPTOR_FILE:FILEPATH=$RUN_DESCRIPTOR" "$RUN_BUILD/CMakeCache.txt" ||
     ! grep -qxF "ORVANE_LOOPBACK_SERVICES_URL:STRING=$RUN_SERVICES" "$RUN_BUILD/CMakeCache.txt"; then
-    cmake "$RUN_BUILD" "${settings[@]}" >/dev/null
+    configure_win32 "$RUN_BUILD" -DORVANE_LOOPBACK_DESCRIPTOR_FILE="$RUN_DESCRIPTOR" \
+      -DORVANE_LOOPBACK_SERVICES_URL="$RUN_SERVICES"
   fi
 }
 
@@ -108,7 +114,7 @@ run_build_exe() {
   if [ "$stale" = 1 ]; then
     mkdir -p "$(dirname "$RUN_PACKAGE")"
     run_quiet bash "$RUN_ROOT/scripts/pack-sample" --host-build "$RUN_HOST_BUILD" --win-build "$RUN_BUILD" \
-      --data-mib "$RUN_DATA_MIB" --out "$RUN_PACKAGE" || return 1
+      --data-mib "$RUN_DATA_MIB" --data-files "$RUN_DATA_FILES" --out "$RUN_PACKAGE" || return 1
   fi
   # The descriptor is rewritten only when it changes, so an unchanged
   # package does not relink the exe.
@@ -247,6 +253,16 @@ run_wait_file() { # file seconds
   for i in $(seq 1 $(($2 * 4))); do [ -s "$1" ] && return 0; sleep 0.25; done
   return 1
 }
+# The download runs once a mirror has answered the engine's length query (a
+# range answer, being slow, is logged only when it ends).
+run_wait_sending() {
+  local i
+  for i in $(seq 1 240); do
+    grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 # The language tables are C++ sources: an entry is "{ID," followed by one or
 # more wide literals, the last one closed by "},".
@@ -297,6 +313,20 @@ run_text_read() { # read text [name]
 
 run_reports() { find "$RUN_STATS" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort; }
 run_report_json() { cat "$(run_reports | sed -n "${1}p")/json_data" 2>/dev/null; }
+run_report_of() { # status
+  local report found=""
+  for report in $(run_reports); do
+    grep -qE "\"install_status\" *: *\"$1\"" "$report/json_data" 2>/dev/null && found=$report
+  done
+  [ -n "$found" ] && printf '%s\n' "$found"
+}
+run_versions_are() { # report-dir version count
+  local versions
+  versions=$(grep -oE '"version" *: *"[^"]*"' "$1/json_data" 2>/dev/null | sed 's/.*: *"//; s/"$//')
+  [ "$(printf '%s\n' "$versions" | grep -cxF -- "$2")" = "$3" ] &&
+    [ "$(printf '%s\n' "$versions" | grep -c .)" = "$3" ] ||
+    { echo "    versions: $(printf '%s' "$versions" | tr '\n' ' ')"; return 1; }
+}
 
 run_stop() {
   run_stop_mirrors

@@ -17,10 +17,6 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-
 intptr_t Low32(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 }  // namespace
@@ -55,26 +51,25 @@ VerificationResult DownloaderCurl::CheckHash() {
     result.kind = VerificationResult::Kind::kFlushFailed;
     return result;
   }
-  if (!FileExists(AnsiToWide(target))) {
-    result.kind = VerificationResult::Kind::kWrongLength;
-    return result;
-  }
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(target.c_str(), "rb"));
-  if (!file) {
+  // Read through the held handle the ranges wrote through: no other writer
+  // can have changed the file, and nothing is reopened by name.
+  const IReadAtSource* file = m_file.Source();
+  if (file == nullptr) {
     result.kind = VerificationResult::Kind::kUnreadable;
     return result;
   }
   // The digests taken while the ranges wrote hold only for a file of the
-  // expected length (nothing else wrote to it).
-  const bool streamed =
-      m_streamed.Enabled() && FileLength64(file.get()) == static_cast<int64_t>(m_fileSize);
+  // expected length.
+  const bool streamed = m_streamed.Enabled() && file->Size() == m_fileSize;
   if (streamed && m_streamed.AllGood()) return result;
-  // Without them the whole digest decides first. With them the blocks
-  // decide, as they do whenever the whole digest differs: reading back the
-  // few blocks two ranges shared costs far less than reading the file.
+  // Without them the whole digest decides first (the block digests come from
+  // the same pass). With them the blocks decide, as they do whenever the
+  // whole digest differs: reading back the few blocks two ranges shared costs
+  // far less than reading the file.
+  std::vector<std::string> blocks;
   if (!streamed) {
     std::string whole;
-    if (!FileDigestText(file.get(), whole)) {
+    if (!SourceDigests(*file, kDigestBlockSize, whole, blocks)) {
       result.kind = VerificationResult::Kind::kUnreadable;
       return result;
     }
@@ -94,18 +89,13 @@ VerificationResult DownloaderCurl::CheckHash() {
       const uint64_t offset = k * kDigestBlockSize;
       const uint64_t length = std::min<uint64_t>(kDigestBlockSize, m_fileSize - offset);
       std::string text;
-      if (!RangeDigestText(file.get(), offset, length, buffer, text)) {
+      if (!RangeDigestText(*file, offset, length, buffer, text)) {
         result.kind = VerificationResult::Kind::kUnreadable;
         return result;
       }
       good.push_back(text == m_item.blockDigests[k]);
     }
   } else {
-    std::vector<std::string> blocks;
-    if (!BlockMd5List(file.get(), kDigestBlockSize, blocks)) {
-      result.kind = VerificationResult::Kind::kUnreadable;
-      return result;
-    }
     if (blocks.size() != m_item.blockDigests.size()) {
       result.kind = VerificationResult::Kind::kWrongLength;
       return result;
@@ -157,19 +147,18 @@ void DownloaderCurl::ReadBackSettledBlocks() {
     if (covered >= end) due.push_back(k);
   }
   if (due.empty()) return;
-  // Read through another handle: what the target's buffer holds goes to the
-  // system first. A failed flush is left to the verification at the end,
-  // which fails the run for it.
+  // Read through the held handle. A refused write is left to the
+  // verification at the end, which fails the run for it.
   std::string error;
   if (!m_file.Flush(error)) return;
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(m_item.targetPath.c_str(), "rb"));
-  if (!file) return;
+  const IReadAtSource* file = m_file.Source();
+  if (file == nullptr) return;
   std::vector<char> buffer;
   for (size_t k : due) {
     const uint64_t offset = k * kDigestBlockSize;
     const uint64_t length = std::min<uint64_t>(kDigestBlockSize, m_fileSize - offset);
     std::string text;
-    if (!RangeDigestText(file.get(), offset, length, buffer, text)) return;
+    if (!RangeDigestText(*file, offset, length, buffer, text)) return;
     m_streamed.OnReadBack(k, text == m_item.blockDigests[k]);
   }
   RepairFoundBlocks();
@@ -190,6 +179,8 @@ PlanSituation DownloaderCurl::Situation() const {
   situation.initialRanges = m_initialRanges;
   situation.haveFallback = m_fallback.enabled;
   situation.fallbackUrl = m_fallback.url;
+  for (const MirrorRecord& mirror : m_vecUrlCfg) situation.mirrors.push_back(mirror.url);
+  situation.blockFaults = m_blockFaults;
   situation.repairRequested = m_repairRequested;
   situation.repairPasses = m_repairPasses;
   situation.now = GetTickCount32();
@@ -204,8 +195,12 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
         RangeItem& range = m_ranges[action.id];
         range.end = action.end;
         range.status = action.status;
+        if (action.stalled) range.speed = 0;
         break;
       }
+      case PlanAction::Kind::kBlockFault:
+        m_blockFaults[action.block] = action.fault;
+        break;
       case PlanAction::Kind::kStartRange: {
         const RangeItem range = RangePlanner::NewRange(m_ranges, action, GetTickCount32());
         m_ranges[range.id] = range;
@@ -236,8 +231,9 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
         break;
       case PlanAction::Kind::kFinish: {
         WriteLog("Download_CheckFinish : Finish download.\n");
-        if (CloseFile() != 0) {
-          // The last bytes were lost as the file was closed.
+        std::string lost;
+        if (!m_file.Flush(lost)) {
+          // Bytes were lost on the way to the file.
           WriteLog("Download_CheckHash : disk write failed, close: %s.\n",
                    m_item.targetPath.c_str());
           FailRun(static_cast<int32_t>(DownloadError::DownloadExeError), Low32(m_bytesWritten),
@@ -272,6 +268,11 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
           default:
             WriteLog(last ? "Download_Dispatch : CheckHash download failed.\n"
                           : "Download_CheckFinish : verification failed.\n");
+            // Nothing any transfer still brings can make the file verify.
+            for (auto& entry : m_ranges) {
+              if (entry.second.status == E_Status_Runing)
+                entry.second.status = E_Status_StopByDispatch;
+            }
             // After the dispatcher gave up its own code (16, 19) stands.
             if (!m_finalEventSent && !m_cancel && m_errorCode == 0)
               m_errorCode = static_cast<int32_t>(action.error);

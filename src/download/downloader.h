@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download/download_types.h"
+#include "system/held_file.h"
 #include "system/proxy_settings.h"
 #include "system/result_codes.h"
 
@@ -99,8 +100,14 @@ class IDownloader {
   // Stops the run and waits for every thread of the engine to end.
   virtual ~IDownloader() = default;
   // Reads the descriptor text and runs the download on threads of the
-  // engine; returns at once. The text is copied.
-  virtual HResult StartFromText(const char* text, size_t length, const std::string& target) = 0;
+  // engine; returns at once. The text is copied. The target is opened held
+  // (system/held_file.h) and stays held after a verified download until
+  // TakeVerifiedFile hands it over.
+  virtual HResult StartFromText(const char* text, size_t length, const std::wstring& target) = 0;
+  // The same with a narrow target (ANSI on Windows, UTF-8 on the host).
+  HResult StartFromText(const char* text, size_t length, const std::string& target) {
+    return StartFromText(text, length, NarrowTargetToWide(target));
+  }
   // Fetches the descriptor from `url` into target + ".cfg", then as
   // StartFromFile; returns at once.
   virtual HResult StartFromUrl(const std::string& url, const std::string& target) = 0;
@@ -125,6 +132,15 @@ class IDownloader {
   virtual double GetFallbackKB() = 0;
   virtual void GetUrlSizes(std::vector<UrlSizeRecord>& sizes) = 0;
   virtual void GetFallbackRecords(std::vector<FallbackUseRecord>& records) = 0;
+  // After event 5: the target, still held by the handle it was written and
+  // verified through, for the installation to read, its digests checked
+  // once more through that handle (the whole file's, or every block's). Null
+  // when there is none (no verified download, taken already, or the check
+  // failed). Stop drops one not taken.
+  virtual std::unique_ptr<IReadAtSource> TakeVerifiedFile() = 0;
+
+ private:
+  static std::wstring NarrowTargetToWide(const std::string& target);
 };
 
 // Makes a DownloaderCurl; false when none could be made.

@@ -14,7 +14,6 @@
 #include "download/error_codes.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
-#include "download/range_answer.h"
 #include "system/curl_handle.h"
 #include "system/curl_tls.h"
 #include "system/file_io.h"
@@ -23,148 +22,14 @@
 #include "system/text_convert.h"
 #include "system/tick_count.h"
 
-namespace {
-
-constexpr char kRangeUserAgent[] = "Downloader";
-constexpr char kDescriptorUserAgent[] = "Lavf/55.13.102";
-
-}  // namespace
-
-// One range transfer: handed to the worker thread, which owns it.
-struct DownloaderCurl::Transfer {
-  DownloaderCurl* owner = nullptr;
-  int32_t id = 0;
-  CurlEasy handle;
-  // The bytes asked for, and whether a Range header was sent.
-  int64_t requestStart = 0;
-  int64_t requestEnd = 0;
-  bool ranged = false;
-  // The Content-Range header of the answer being received (the last answer
-  // after redirects), and whether the answer was checked against the request.
-  bool hasContentRange = false;
-  std::string contentRange;
-  bool answerChecked = false;
-  // File offset of the next byte the server sends; unknown (-1) until the
-  // first chunk shows whether the answer is the range (206) or the whole
-  // file from its first byte (200).
-  int64_t streamOffset = -1;
-  // The low-speed limit, kept here to the second: libcurl averages the speed
-  // over a window of several seconds before its own limit starts to count,
-  // which stretches a 5-second limit to about 10. Armed once the request is
-  // sent; the clock restarts whenever a byte arrives.
-  bool lowSpeedArmed = false;
-  curl_off_t lastReceived = 0;
-  std::chrono::steady_clock::time_point lastMove;
-  bool lowSpeedTimedOut = false;
-};
-
-// libcurl's C callbacks, forwarding to the downloader.
-struct TransferCallbacks {
-  static size_t RangeWrite(char* data, size_t size, size_t count, void* context) {
-    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
-    return transfer->owner->WriteRangeChunk(*transfer, data, size * count);
-  }
-  // Keeps the Content-Range of the current answer; a status line starts a
-  // new answer (after a redirect).
-  static size_t RangeHeader(char* data, size_t size, size_t count, void* context) {
-    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
-    const size_t bytes = size * count;
-    const std::string line(data, bytes);
-    if (line.compare(0, 5, "HTTP/") == 0) {
-      transfer->hasContentRange = false;
-      transfer->contentRange.clear();
-      return bytes;
-    }
-    static const char kName[] = "content-range:";
-    const size_t nameLength = sizeof kName - 1;
-    if (line.size() < nameLength) return bytes;
-    for (size_t i = 0; i < nameLength; ++i) {
-      if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return bytes;
-    }
-    std::string value = line.substr(nameLength);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
-    transfer->hasContentRange = true;
-    transfer->contentRange = value;
-    return bytes;
-  }
-  static int RangeAbortCheck(void* context, curl_off_t, curl_off_t received, curl_off_t,
-                             curl_off_t) {
-    auto* transfer = static_cast<DownloaderCurl::Transfer*>(context);
-    if (transfer->owner->ShouldAbortRange(transfer->id)) return 1;
-    return LowSpeedTimeOut(*transfer, received) ? 1 : 0;
-  }
-  // True when the range has received nothing for the low-speed time since
-  // its request went out (less than kRangeLowSpeedLimit bytes per second).
-  static bool LowSpeedTimeOut(DownloaderCurl::Transfer& transfer, curl_off_t received) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!transfer.lowSpeedArmed) {
-      curl_off_t sentAt = 0;
-      curl_easy_getinfo(transfer.handle.get(), CURLINFO_PRETRANSFER_TIME_T, &sentAt);
-      if (sentAt <= 0) return false;
-      transfer.lowSpeedArmed = true;
-      transfer.lastReceived = received;
-      transfer.lastMove = now;
-      return false;
-    }
-    const auto window = std::chrono::seconds(kRangeLowSpeedTime);
-    const curl_off_t needed = static_cast<curl_off_t>(kRangeLowSpeedLimit * kRangeLowSpeedTime);
-    if (received - transfer.lastReceived >= needed) {
-      transfer.lastReceived = received;
-      transfer.lastMove = now;
-      return false;
-    }
-    if (now - transfer.lastMove < window) return false;
-    transfer.lowSpeedTimedOut = true;
-    return true;
-  }
-  static size_t DescriptorWrite(char* data, size_t size, size_t count, void* context) {
-    auto* owner = static_cast<DownloaderCurl*>(context);
-    if (owner->m_cfgFile == nullptr) return 0;
-    return std::fwrite(data, size, count, owner->m_cfgFile) * size;
-  }
-  static int CancelCheck(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<DownloaderCurl*>(context)->m_cancel.load() ? 1 : 0;
-  }
-};
-
-namespace {
-
-using CurlWriteFn = size_t (*)(char*, size_t, size_t, void*);
-using CurlProgressFn = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-
-// Options every file transfer of the engine shares beyond those of every
-// transfer: where the data goes, the abort check, the stall and overall
-// limits, redirects, and no error page as data.
-void SetFileTransferOptions(CURL* curl, CurlWriteFn write, CurlProgressFn progress, void* context,
-                            const char* userAgent, const ProxySettings& proxy,
-                            long connectTimeoutSeconds) {
-  TransferOptions options;
-  options.userAgent = userAgent;
-  options.timeoutSeconds = kRangeTimeoutSeconds;
-  options.connectTimeoutSeconds = connectTimeoutSeconds;
-  options.followRedirects = true;
-  options.proxy = &proxy;
-  ApplyTransferOptions(curl, options);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, context);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, context);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kRangeLowSpeedLimit);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
-  // An error page is never file data.
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+DownloaderCurl::DownloaderCurl(DownloaderNetwork network) : m_network(std::move(network)) {
+  EnsureCurlGlobalInit();
 }
-
-}  // namespace
-
-DownloaderCurl::DownloaderCurl() { EnsureCurlGlobalInit(); }
 
 DownloaderCurl::~DownloaderCurl() {
   StopAndJoin();
   AutoMutex hold(m_lock);
-  if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
-  m_cfgFile = nullptr;
+  m_cfgFetch.reset();
 }
 
 bool CreateDownloader(IDownloader** downloader) {
@@ -187,8 +52,9 @@ void DownloaderCurl::JoinThreads() {
       std::lock_guard<std::mutex> hold(m_threadLock);
       if (m_descriptorThread.joinable()) threads.push_back(std::move(m_descriptorThread));
       if (m_dispatchThread.joinable()) threads.push_back(std::move(m_dispatchThread));
-      for (std::thread& worker : m_workers) threads.push_back(std::move(worker));
+      for (auto& worker : m_workers) threads.push_back(std::move(worker.second));
       m_workers.clear();
+      m_endedWorkers.clear();
     }
     if (threads.empty()) return;
     for (std::thread& thread : threads) {
@@ -199,6 +65,22 @@ void DownloaderCurl::JoinThreads() {
       }
     }
   }
+}
+
+void DownloaderCurl::ReapWorkers() {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> hold(m_threadLock);
+    for (uint32_t key : m_endedWorkers) {
+      auto found = m_workers.find(key);
+      if (found == m_workers.end()) continue;
+      ended.push_back(std::move(found->second));
+      m_workers.erase(found);
+    }
+    m_endedWorkers.clear();
+  }
+  // Each has nothing left to do but return: joining waits for no lock.
+  for (std::thread& thread : ended) thread.join();
 }
 
 void DownloaderCurl::PrepareStart() {
@@ -215,10 +97,12 @@ void DownloaderCurl::PrepareStart() {
 
 void DownloaderCurl::ResetState() {
   AutoMutex hold(m_lock);
+  m_verified.reset();  // an earlier run's file is not this run's
   m_cancel = false;
   m_downloading = false;
   m_repairRequested = false;
   m_repairPasses = 0;
+  m_blockFaults.clear();
   m_bytesWritten = 0;
   m_errorCode = 0;
   m_curlError = 0;
@@ -238,7 +122,12 @@ void DownloaderCurl::SendEvent(int32_t event, intptr_t value1, intptr_t value2) 
 void DownloaderCurl::FinishRun(bool success, intptr_t value1, intptr_t value2) {
   AutoMutex hold(m_lock);
   m_downloading = false;
-  CloseFile();
+  // A verified target stays held for the owner; anything else is closed.
+  if (success && !m_cancel && !m_finalEventSent && m_file.IsOpen()) {
+    m_verified = m_file.Release();
+  } else {
+    CloseFile();
+  }
   { std::lock_guard<std::mutex> wake(m_wakeLock); }
   m_wake.notify_all();
   // After Stop the owner has let the run go: no final event.
@@ -267,11 +156,14 @@ void DownloaderCurl::DiskFailed(const std::string& what) {
           static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
 }
 
-void DownloaderCurl::RecordRangeFault(int32_t rangeId, const std::string& url,
-                                      const std::string& fault) {
+void DownloaderCurl::OnRangeFault(int32_t id, const std::string& fault) {
   AutoMutex hold(m_lock);
-  WriteLog("Download_RangeAnswer : ID(%d), %s, url(%s).\n", static_cast<int>(rangeId),
-           fault.c_str(), url.c_str());
+  auto found = m_ranges.find(id);
+  if (found == m_ranges.end()) return;
+  const std::string url = found->second.url;
+  WriteLog("Download_RangeAnswer : ID(%d), %s, url(%s).\n", static_cast<int>(id), fault.c_str(),
+           url.c_str());
+  // The mirror's records say why.
   auto mark = [&](MirrorRecord& mirror) {
     if (mirror.url == url && mirror.rangeFault.empty()) mirror.rangeFault = fault;
   };
@@ -283,7 +175,11 @@ void DownloaderCurl::RecordRangeFault(int32_t rangeId, const std::string& url,
 // ---------------------------------------------------------------------------
 // Starts and the descriptor.
 
-HResult DownloaderCurl::StartFromText(const char* text, size_t length, const std::string& target) {
+std::wstring IDownloader::NarrowTargetToWide(const std::string& target) {
+  return AnsiToWide(target);
+}
+
+HResult DownloaderCurl::StartFromText(const char* text, size_t length, const std::wstring& target) {
   PrepareStart();
   ResetState();
   {
@@ -328,7 +224,7 @@ HResult DownloaderCurl::ReadDescriptorText(const char* text, size_t length) {
       m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
       result = kE_INVALIDARG;
     } else {
-      std::string target;
+      std::wstring target;
       {
         AutoMutex hold(m_lock);
         target = m_targetPath;
@@ -344,12 +240,12 @@ HResult DownloaderCurl::StartFromFile(const std::wstring& path, const std::strin
   PrepareStart();
   ResetState();
   m_downloading = true;
-  const HResult result = ReadDescriptorFile(path, target);
+  const HResult result = ReadDescriptorFile(path, AnsiToWide(target));
   if (result < 0) FinishRun(false, 0, 0);
   return result;
 }
 
-HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::string& target) {
+HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::wstring& target) {
   std::shared_ptr<IXMLParse> xml;
   if (CreateXMLParse(xml) != kS_OK || !xml || !xml->LoadXmlFile(path)) {
     m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
@@ -359,13 +255,13 @@ HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::
 }
 
 HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
-                                   const std::string& target) {
+                                   const std::wstring& target) {
   if (!xml) {
     m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
     return kE_INVALIDARG;
   }
   DownloadItem item;
-  item.targetPath = target;
+  item.targetPath = WideToAnsi(target);  // the log's text of it
   {
     AutoMutex hold(m_lock);
     m_targetPath = target;
@@ -380,10 +276,26 @@ HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
     return kE_ABORT;
   }
 
-  // A complete file from an earlier run is not fetched again.
-  std::array<uint8_t, 16> digest{};
-  if (FileExists(AnsiToWide(target)) && Md5OfFile(target, digest) &&
-      DigestToHex(digest, true) == item.wholeDigest) {
+  // A file there from an earlier run is held from here on, and when it is
+  // complete (checked through that handle) it is not fetched again. A
+  // missing one is made only once the ranges start.
+  std::string openError;
+  std::unique_ptr<HeldFile> held = HeldFile::OpenForWriting(target, openError, false);
+  std::string whole;
+  std::vector<std::string> blocks;
+  const bool present = held && held->Size() == item.FileSize() &&
+                       SourceDigests(*held, kDigestBlockSize, whole, blocks) &&
+                       whole == item.wholeDigest;
+  {
+    AutoMutex hold(m_lock);
+    if (m_cancel) return kE_ABORT;
+    m_file.Adopt(std::move(held));
+  }
+  if (present) {
+    {
+      AutoMutex hold(m_lock);
+      m_item = item;
+    }
     m_errorCode = static_cast<int32_t>(DownloadError::NoNeedDownload);
     FinishRun(true, 0, 1);
     return kS_OK;
@@ -409,16 +321,22 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_item.threadsPerMirror = surveyed.threadsPerMirror;
   // Stopped while the mirrors were surveyed: the target is left alone.
   if (m_cancel) return kE_ABORT;
-  CloseFile();
   m_fileSize = 0;
   m_bytesWritten = 0;
   m_fileSize = m_item.FileSize();
-  // There is no resume: the target is written from the start.
-  const bool opened = m_file.Open(m_item.targetPath);
+  // There is no resume: the target, held since the descriptor was read (or
+  // opened now), is written from the start.
+  std::string openError;
+  bool opened = m_file.IsOpen() || m_file.Open(m_targetPath, openError);
+  if (opened && !m_file.SetLength(0, openError)) {
+    CloseFile();
+    opened = false;
+  }
   m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
   WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
            m_item.targetPath.c_str());
   if (!opened) {
+    WriteLog("Download_BeginDownload : %s.\n", openError.c_str());
     // Nothing could be written: fail now rather than after every range.
     WriteLog("Download_BeginDownload : cannot open the target for writing.\n");
     m_errorCode = static_cast<int32_t>(DownloadError::DownloadExeError);
@@ -438,12 +356,9 @@ HResult DownloaderCurl::StartFromUrl(const std::string& url, const std::string& 
     m_cfgRecord = RangeItem();
     m_cfgRecord.url = url;
     m_cfgRecord.lastDataTick = m_cfgRecord.createTick = GetTickCount32();
-    m_cfgUrl = url;
-    m_targetPath = target;
-    m_cfgPath = target + ".cfg";
-    if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
-    m_cfgFile = std::fopen(m_cfgPath.c_str(), "wb");
-    if (m_cfgFile == nullptr) return kE_INVALIDARG;
+    m_targetPath = AnsiToWide(target);
+    m_cfgFetch = std::make_unique<DescriptorFetch>(url, target + ".cfg");
+    if (!m_cfgFetch->Open()) return kE_INVALIDARG;
   }
   if (!m_cancel) m_downloading = true;
   std::lock_guard<std::mutex> hold(m_threadLock);
@@ -454,26 +369,14 @@ HResult DownloaderCurl::StartFromUrl(const std::string& url, const std::string& 
 
 void DownloaderCurl::FetchDescriptorThread() {
   for (int32_t attempt = 0; attempt < kDescriptorFetchAttempts && !m_cancel; ++attempt) {
-    // Every attempt gets a fresh file and a fresh transfer.
-    if (attempt > 0) {
-      if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
-      m_cfgFile = std::fopen(m_cfgPath.c_str(), "wb");
-    }
-    CurlEasy handle(curl_easy_init());
-    if (!handle || m_cfgFile == nullptr) break;
-    CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, m_cfgUrl.c_str());
-    SetFileTransferOptions(curl, &TransferCallbacks::DescriptorWrite,
-                           &TransferCallbacks::CancelCheck, this, kDescriptorUserAgent, Proxy(),
-                           kSurveyConnectTimeoutSeconds);
-    const CURLcode result = curl_easy_perform(curl);
-    handle.reset();
+    const int result = m_cfgFetch->Attempt(m_cancel, Proxy());
     {
       AutoMutex hold(m_lock);
       m_cfgRecord.transferResult = result;
       m_cfgRecord.endTick = GetTickCount32();
       m_cfgRecord.status = result == CURLE_OK ? E_Status_Succeed : E_Status_Fail;
     }
+    if (result == CURLE_FAILED_INIT) break;
     if (result != CURLE_OK) {
       WriteLog("Download_Thread_Download_Cfg : failed.\n");
       continue;
@@ -492,17 +395,14 @@ void DownloaderCurl::FetchDescriptorThread() {
       return;
     }
   }
-  if (m_cfgFile != nullptr) std::fclose(m_cfgFile);
-  m_cfgFile = nullptr;
+  m_cfgFetch->Close();
   WriteLog("Download_Thread_Download_Cfg : error.\n");
   FailRun(static_cast<int32_t>(DownloadError::ConfigDownloadError), 0, 0);
 }
 
 HResult DownloaderCurl::OnCfgDownloaded(RangeItem* record) {
-  if (record == nullptr || m_cfgFile == nullptr) return kE_POINTER;
-  std::fclose(m_cfgFile);
-  m_cfgFile = nullptr;
-  const std::wstring path = AnsiToWide(m_cfgPath);
+  if (record == nullptr || !m_cfgFetch || !m_cfgFetch->Close()) return kE_POINTER;
+  const std::wstring path = AnsiToWide(m_cfgFetch->Path());
   if (!FileExists(path)) return kE_FAIL;
   return ReadDescriptorFile(path, m_targetPath);
 }
@@ -555,37 +455,28 @@ ProxySettings DownloaderCurl::Proxy() {
 
 HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   AutoMutex hold(m_lock);
-  CurlEasy handle(curl_easy_init());
-  if (!handle) return kE_FAIL;
-  auto transfer = std::make_unique<Transfer>();
-  transfer->owner = this;
-  transfer->id = range.id;
-  transfer->requestStart = range.start;
-  transfer->requestEnd = range.end;
-  CURL* curl = handle.get();
-  range.transfer = curl;
+  RangeRequest request;
+  request.id = range.id;
+  request.url = range.url;
+  request.first = range.start;
+  request.last = range.end;
+  request.ranged = range.end >= 0 && range.end <= 0xFFFFFFFFll &&
+                   range.end <= static_cast<int64_t>(m_item.FileSize());
+  request.proxy = m_proxy;
+  std::unique_ptr<IRangeTransfer> transfer = m_network.transfer
+                                                 ? m_network.transfer(request, m_sink)
+                                                 : CreateCurlRangeTransfer(request, m_sink);
+  if (!transfer) return kE_FAIL;
+  range.transfer = transfer.get();
   range.transferResult = 0;
   range.status = E_Status_Runing;
-
-  curl_easy_setopt(curl, CURLOPT_URL, range.url.c_str());
-  SetFileTransferOptions(curl, &TransferCallbacks::RangeWrite, &TransferCallbacks::RangeAbortCheck,
-                         transfer.get(), kRangeUserAgent, m_proxy, 0);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransferCallbacks::RangeHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
-  if (range.end >= 0 && range.end <= 0xFFFFFFFFll &&
-      range.end <= static_cast<int64_t>(m_item.FileSize())) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld-%lld", static_cast<long long>(range.start),
-                  static_cast<long long>(range.end));
-    curl_easy_setopt(curl, CURLOPT_RANGE, text);
-    transfer->ranged = true;
-  }
-  transfer->handle = std::move(handle);
+  ReapWorkers();
   range.thread = ++m_threadCounter;
   {
     std::lock_guard<std::mutex> threads(m_threadLock);
-    m_workers.emplace_back([this, id = range.id, t = std::move(transfer)]() mutable {
-      WorkerThread(id, std::move(t));
+    const uint32_t key = range.thread;
+    m_workers[key] = std::thread([this, key, id = range.id, t = std::move(transfer)]() mutable {
+      WorkerThread(key, id, std::move(t));
     });
   }
   WriteLog("Download_BeginDownloadItem : id(%d) thread(%d).\n", range.id,
@@ -593,11 +484,9 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   return kS_OK;
 }
 
-void DownloaderCurl::WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer) {
-  CURLcode result = curl_easy_perform(transfer->handle.get());
-  // Reported as libcurl reports its own low-speed limit.
-  if (result == CURLE_ABORTED_BY_CALLBACK && transfer->lowSpeedTimedOut)
-    result = CURLE_OPERATION_TIMEDOUT;
+void DownloaderCurl::WorkerThread(uint32_t key, int32_t id,
+                                  std::unique_ptr<IRangeTransfer> transfer) {
+  const int result = transfer->Perform();
   {
     AutoMutex hold(m_lock);
     auto found = m_ranges.find(id);
@@ -622,54 +511,36 @@ void DownloaderCurl::WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer
       range.transfer = nullptr;
     }
   }
-  transfer->handle.reset();
+  transfer.reset();
   CheckFinish(id);
-  AutoMutex hold(m_lock);
-  auto found = m_ranges.find(id);
-  const int32_t status = found != m_ranges.end() ? found->second.status : E_Status_StopByDispatch;
-  if (result != CURLE_OK && status != E_Status_StopByDispatch) {
-    WriteLog("Download_Internal ERROR ID(%d), Result(%d).\n", id, static_cast<int>(result));
-  } else {
-    WriteLog("Download_Internal Finish (%d).\n", id);
-  }
-}
-
-size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, size_t bytes) {
-  AutoMutex hold(m_lock);
-  auto found = m_ranges.find(transfer.id);
-  if (found == m_ranges.end()) return 0;
-  RangeItem& range = found->second;
-  if (!transfer.answerChecked) {
-    transfer.answerChecked = true;
-    if (transfer.ranged) {
-      // Only the range asked for is written at the range's offsets: the
-      // whole file (Range ignored) or another range fails the range before
-      // its first byte, and the failed-range rule moves it.
-      long status = 0;
-      curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &status);
-      const std::string fault =
-          RangeAnswerFault(status, transfer.hasContentRange ? &transfer.contentRange : nullptr,
-                           transfer.requestStart, transfer.requestEnd);
-      if (!fault.empty()) {
-        RecordRangeFault(range.id, range.url, fault);
-        return 0;
-      }
-      transfer.streamOffset = transfer.requestStart;
+  {
+    AutoMutex hold(m_lock);
+    auto found = m_ranges.find(id);
+    const int32_t status = found != m_ranges.end() ? found->second.status : E_Status_StopByDispatch;
+    if (result != CURLE_OK && status != E_Status_StopByDispatch) {
+      WriteLog("Download_Internal ERROR ID(%d), Result(%d).\n", id, result);
     } else {
-      // Without a Range header the answer is the file from its first byte.
-      transfer.streamOffset = 0;
+      WriteLog("Download_Internal Finish (%d).\n", id);
     }
   }
+  std::lock_guard<std::mutex> hold(m_threadLock);
+  m_endedWorkers.push_back(key);
+}
+
+size_t DownloaderCurl::OnRangeBytes(int32_t id, int64_t offset, const char* data, size_t bytes) {
+  AutoMutex hold(m_lock);
+  auto found = m_ranges.find(id);
+  if (found == m_ranges.end()) return 0;
+  RangeItem& range = found->second;
   size_t consumed = 0;
   // Bytes before the range's position (an answer to a request without a
   // Range header starts at the file's first byte) are passed over.
-  if (transfer.streamOffset < range.pos) {
-    const uint64_t before = static_cast<uint64_t>(range.pos - transfer.streamOffset);
+  if (offset < range.pos) {
+    const uint64_t before = static_cast<uint64_t>(range.pos - offset);
     consumed = static_cast<size_t>(std::min<uint64_t>(before, bytes));
-    transfer.streamOffset += static_cast<int64_t>(consumed);
   }
   // A stream ahead of the position would leave a gap: end the transfer.
-  if (transfer.streamOffset > range.pos) return 0;
+  if (offset + static_cast<int64_t>(consumed) > range.pos) return 0;
   size_t take = bytes - consumed;
   const int64_t room = range.end - range.pos + 1;
   if (room <= 0) {
@@ -681,7 +552,9 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
   if (take > 0) {
     written = WriteAt(range.id, data + consumed, take, range.pos);
     range.pos += static_cast<int64_t>(written);
-    transfer.streamOffset += static_cast<int64_t>(written);
+    // A block these bytes completed bad is fetched again now; the planner
+    // sees the range's position past them, so it knows who wrote the block.
+    RepairFoundBlocks();
   }
   const uint32_t now = GetTickCount32();
   const uint32_t elapsed = now - range.lastDataTick;
@@ -689,8 +562,8 @@ size_t DownloaderCurl::WriteRangeChunk(Transfer& transfer, const char* data, siz
     range.speed = static_cast<uint32_t>(static_cast<uint32_t>(bytes) * 1000u / elapsed);
     range.lastDataTick = now;
   }
-  // A short count makes libcurl end the transfer: the range is full, or the
-  // run no longer writes.
+  // A short count makes the transfer end: the range is full, or the run no
+  // longer writes.
   return consumed + written;
 }
 
@@ -711,7 +584,6 @@ size_t DownloaderCurl::WriteAt(int32_t rangeId, const char* data, size_t bytes, 
   PublishProgress(false);
   SendEvent(kEventProgress, static_cast<int32_t>(static_cast<uint32_t>(m_bytesWritten)),
             static_cast<int32_t>(static_cast<uint32_t>(m_fileSize)));
-  RepairFoundBlocks();
   return written;
 }
 
@@ -739,6 +611,7 @@ HResult DownloaderCurl::Stop() {
     m_cancel = true;
     m_downloading = false;
     CloseFile();
+    m_verified.reset();
     for (auto& entry : m_ranges) entry.second.status = E_Status_StopByDispatch;
     m_fileSize = 0;
     m_bytesWritten = 0;
@@ -823,6 +696,23 @@ void DownloaderCurl::GetAllUrlInfo(std::vector<MirrorRecord>& mirrors) {
 void DownloaderCurl::GetUsedUrls(std::vector<MirrorRecord>& mirrors) {
   AutoMutex hold(m_lock);
   mirrors = m_vecUrlCfg;
+}
+
+std::unique_ptr<IReadAtSource> DownloaderCurl::TakeVerifiedFile() {
+  std::unique_ptr<HeldFile> file;
+  DownloadItem item;
+  {
+    AutoMutex hold(m_lock);
+    file = std::move(m_verified);
+    item = m_item;
+  }
+  if (!file) return nullptr;
+  // Read outside the lock: a Stop meanwhile need not wait for it.
+  const bool matches = SourceMatchesDigests(*file, item.FileSize(), kDigestBlockSize,
+                                            item.wholeDigest, item.blockDigests);
+  WriteLog("Download_TakeVerifiedFile : %s.\n", matches ? "succeed" : "failed");
+  if (!matches) return nullptr;
+  return file;
 }
 
 void DownloaderCurl::GetFallbackRecords(std::vector<FallbackUseRecord>& records) {

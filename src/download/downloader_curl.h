@@ -11,50 +11,61 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "download/descriptor_fetch.h"
 #include "download/download_lock.h"
 #include "download/downloader.h"
 #include "download/mirror_survey_plan.h"
 #include "download/range_planner.h"
+#include "download/range_transfer.h"
 #include "download/streamed_block_digests.h"
 #include "download/target_file.h"
 #include "download/xml_parse.h"
 
 // Threads per mirror when the item does not name a count between 1 and 10.
 constexpr int32_t kDefaultThreadsPerMirror = 2;
-// Range transfers: libcurl ends one that moves less than 1 byte/s for 5 s.
-constexpr long kRangeLowSpeedLimit = 1;
-constexpr long kRangeLowSpeedTime = 5;
-constexpr long kRangeTimeoutSeconds = 20000;
-
-// Survey requests (length and flag page) are bounded so that a mirror that
-// accepts and never answers cannot hold the setup. The survey waits for its
-// slowest mirror and no range starts before it ends, so the whole bound is
-// added to every download that lists such a mirror: 4 s leaves a second
-// after the slowest connect for an answer of a few hundred bytes, which a
-// mirror fit to serve ranges gives in far less.
-constexpr long kSurveyConnectTimeoutSeconds = 3;
-constexpr long kSurveyTimeoutSeconds = 4;
 // Attempts of the descriptor fetch of StartFromUrl.
 constexpr int32_t kDescriptorFetchAttempts = 3;
 // How often the writers publish the progress for GetProgress.
 constexpr uint32_t kProgressPublishMs = 100;
 
-class DownloaderCurl : public IDownloader {
+// Makes the prober of a survey: its requests end once `cancel` is set and go
+// through `proxy` where the survey uses one.
+using MirrorProberFactory = std::function<std::unique_ptr<IMirrorProber>(
+    const std::atomic<bool>& cancel, const ProxySettings& proxy)>;
+
+// What the engine asks the network through; empty members take the network
+// ones (CurlMirrorProber, CreateCurlRangeTransfer). Tests hand in their own.
+struct DownloaderNetwork {
+  MirrorProberFactory prober;
+  RangeTransferFactory transfer;
+};
+
+// The facade: the operations the setup calls. The survey's requests
+// (CurlMirrorProber), the descriptor fetch (DescriptorFetch) and the range
+// transfers (RangeTransfer) are classes of their own; the range rules are
+// the planner's (RangePlanner). What is left here runs the threads, writes
+// the bytes, keeps the run's records and applies the planner's answers.
+// Tests hand in their own network side (DownloaderNetwork) instead of
+// deriving from it: nothing outlives the engine's own destructor, which
+// stops and joins every thread.
+class DownloaderCurl final : public IDownloader {
  public:
-  DownloaderCurl();
+  explicit DownloaderCurl(DownloaderNetwork network = {});
   ~DownloaderCurl() override;
   DownloaderCurl(const DownloaderCurl&) = delete;
   DownloaderCurl& operator=(const DownloaderCurl&) = delete;
 
   // IDownloader, in slot order.
-  HResult StartFromText(const char* text, size_t length, const std::string& target) override;
+  using IDownloader::StartFromText;
+  HResult StartFromText(const char* text, size_t length, const std::wstring& target) override;
   HResult StartFromUrl(const std::string& url, const std::string& target) override;
   HResult StartFromFile(const std::wstring& path, const std::string& target) override;
   HResult BeginDownload(const DownloadItem& item) override;
@@ -75,12 +86,13 @@ class DownloaderCurl : public IDownloader {
   double GetFallbackKB() override;
   void GetUrlSizes(std::vector<UrlSizeRecord>& sizes) override;
   void GetFallbackRecords(std::vector<FallbackUseRecord>& records) override;
+  std::unique_ptr<IReadAtSource> TakeVerifiedFile() override;
 
   // The engine's own steps.
   // The descriptor fetched by StartFromUrl has arrived: reads it (StartFromFile).
   virtual HResult OnCfgDownloaded(RangeItem* record);
   virtual HResult LoadDescriptorText(const char* text, size_t length);
-  virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::string& target);
+  virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::wstring& target);
   // The mirror survey: fills the mirrors in use and the fallback record.
   virtual HResult CheckDownload(DownloadItem& item);
   // Cuts the file into ranges, starts them and the dispatcher.
@@ -88,27 +100,32 @@ class DownloaderCurl : public IDownloader {
   // Starts the transfer and worker thread of a range of the table; the
   // caller holds the download lock.
   virtual HResult BeginDownloadItem(RangeItem& range);
-  // ICMP echo to the URL's host (without its port): true with the
-  // round-trip time in milliseconds when it was answered.
-  virtual bool CheckPing(const std::string& url, int32_t& roundTripMs);
-
-  // Survey requests.
-  // The length a HEAD request reports; -1 when there is none or it failed.
-  int64_t GetDownloadFileLenth(const std::string& url);
-  // The body of a GET, or "error" when the transfer failed.
-  std::string HttpGetText(const std::string& url);
-  // The mirror's flag page allows its use (always true for a fallback URL).
-  bool GetNetworkNotFull(const std::string& url);
-
- protected:
-  // Stop, then waits for every thread of the engine. A class that overrides
-  // the engine's steps calls it in its destructor, before its own members go.
-  void StopAndJoin();
 
  private:
-  struct Transfer;
-  friend struct TransferCallbacks;
+  // Where the range transfers hand their bytes, faults and abort checks: a
+  // member of its own, so that a transfer's call never goes through the
+  // engine's own table of virtual functions, which its destruction rewrites
+  // while the transfers are still being stopped.
+  class Sink final : public IRangeSink {
+   public:
+    explicit Sink(DownloaderCurl& engine) : engine_(engine) {}
+    size_t OnRangeBytes(int32_t id, int64_t offset, const char* data, size_t bytes) override {
+      return engine_.OnRangeBytes(id, offset, data, bytes);
+    }
+    void OnRangeFault(int32_t id, const std::string& fault) override {
+      engine_.OnRangeFault(id, fault);
+    }
+    bool ShouldAbortRange(int32_t id) override { return engine_.ShouldAbortRange(id); }
 
+   private:
+    DownloaderCurl& engine_;
+  };
+  size_t OnRangeBytes(int32_t id, int64_t offset, const char* data, size_t bytes);
+  void OnRangeFault(int32_t id, const std::string& fault);
+  bool ShouldAbortRange(int32_t id);
+
+  // Stop, then waits for every thread of the engine.
+  void StopAndJoin();
   void ResetState();
   // Closes the target; the close's result (0 when none was open).
   int CloseFile();
@@ -122,23 +139,20 @@ class DownloaderCurl : public IDownloader {
   // Thread bodies.
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);
-  HResult ReadDescriptorFile(const std::wstring& path, const std::string& target);
+  HResult ReadDescriptorFile(const std::wstring& path, const std::wstring& target);
   // Stops and joins the threads of an earlier run before a new start.
   void PrepareStart();
   void FetchDescriptorThread();
-  void WorkerThread(int32_t id, std::unique_ptr<Transfer> transfer);
+  void WorkerThread(uint32_t key, int32_t id, std::unique_ptr<IRangeTransfer> transfer);
+  // Joins the workers whose ranges have ended, so that their number stays
+  // that of the transfers running.
+  void ReapWorkers();
   void Dispatch();
-  // Write callback and abort check of a range transfer.
-  size_t WriteRangeChunk(Transfer& transfer, const char* data, size_t bytes);
-  bool ShouldAbortRange(int32_t id);
   // Writes at a file offset; counts and sends event 3. Under the lock.
   size_t WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset);
 
   // The target's bytes could not be written: the run ends (under the lock).
   void DiskFailed(const std::string& what);
-  // A range's answer is not the range asked for: the mirror's records say
-  // why (under the lock).
-  void RecordRangeFault(int32_t rangeId, const std::string& url, const std::string& fault);
 
   // Verification and the planner's answers (under the lock).
   void CheckFinish(int32_t rangeId);
@@ -165,6 +179,8 @@ class DownloaderCurl : public IDownloader {
   // kProgressPublishMs unless `force`.
   void PublishProgress(bool force);
 
+  const DownloaderNetwork m_network;
+  Sink m_sink{*this};
   DownloadLock m_lock;
   // Guards the thread objects; never held while joining, and taken after
   // m_lock when both are needed.
@@ -184,6 +200,8 @@ class DownloaderCurl : public IDownloader {
   MirrorRecord m_fallback;
   RangeTable m_ranges;
   TargetFile m_file;
+  // The target after a verified download, held until TakeVerifiedFile.
+  std::unique_ptr<HeldFile> m_verified;
   // Block digests of what the ranges wrote, so that verification reads back
   // only the blocks they cannot vouch for.
   StreamedBlockDigests m_streamed;
@@ -193,13 +211,15 @@ class DownloaderCurl : public IDownloader {
   bool m_usingFallback = false;
   bool m_repairRequested = false;
   int32_t m_repairPasses = 0;
+  // What is known of the writers of the blocks found bad in this run.
+  std::map<size_t, BlockFault> m_blockFaults;
   int32_t m_curlError = 0;
   std::string m_lastFailLink;
   std::string m_repairLink;
   std::vector<FallbackUseRecord> m_fallbackRecords;
   ProxySettings m_proxy;
   DownloadCallback m_callback;
-  std::string m_targetPath;
+  std::wstring m_targetPath;
   uint32_t m_threadCounter = 0;
 
   // The progress as last published, for readers that must not wait for
@@ -210,15 +230,16 @@ class DownloaderCurl : public IDownloader {
   uint32_t m_publishedTick = 0;
 
   // The descriptor fetch of StartFromUrl.
-  std::string m_cfgUrl;
-  std::string m_cfgPath;
+  std::unique_ptr<DescriptorFetch> m_cfgFetch;
   RangeItem m_cfgRecord;
-  FILE* m_cfgFile = nullptr;
 
   // Threads, under m_threadLock.
   std::thread m_descriptorThread;
   std::thread m_dispatchThread;
-  std::vector<std::thread> m_workers;
+  // Workers by key (the range's thread number); a worker puts its key in
+  // m_endedWorkers as the last thing it does.
+  std::map<uint32_t, std::thread> m_workers;
+  std::vector<uint32_t> m_endedWorkers;
   // Wakes the dispatcher early when the run ends.
   std::mutex m_wakeLock;
   std::condition_variable m_wake;

@@ -1,5 +1,6 @@
 #include "download/file_digest.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "download/target_file.h"
@@ -89,4 +90,39 @@ bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<c
   if (got != length) return false;
   text = DigestToHex(Md5Digest(buffer.data(), got), true);
   return true;
+}
+
+bool SourceDigests(const IReadAtSource& source, uint64_t blockSize, std::string& whole,
+                   std::vector<std::string>& blocks) {
+  if (blockSize == 0) return false;
+  blocks.clear();
+  const uint64_t size = source.Size();
+  Md5 md5;
+  std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(blockSize)]);
+  for (uint64_t offset = 0; offset < size; offset += blockSize) {
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(blockSize, size - offset));
+    if (!source.ReadAt(offset, buffer.get(), length)) return false;
+    md5.Update(buffer.get(), length);
+    blocks.push_back(DigestToHex(Md5Digest(buffer.get(), length), true));
+  }
+  whole = DigestToHex(md5.Final(), true);
+  return true;
+}
+
+bool RangeDigestText(const IReadAtSource& source, uint64_t offset, uint64_t length,
+                     std::vector<char>& buffer, std::string& text) {
+  if (buffer.size() < length) buffer.resize(static_cast<size_t>(length));
+  if (!source.ReadAt(offset, buffer.data(), static_cast<size_t>(length))) return false;
+  text = DigestToHex(Md5Digest(buffer.data(), static_cast<size_t>(length)), true);
+  return true;
+}
+
+bool SourceMatchesDigests(const IReadAtSource& source, uint64_t size, uint64_t blockSize,
+                          const std::string& wholeDigest,
+                          const std::vector<std::string>& blockDigests) {
+  if (source.Size() != size) return false;
+  std::string whole;
+  std::vector<std::string> blocks;
+  if (!SourceDigests(source, blockSize, whole, blocks)) return false;
+  return whole == wholeDigest || blocks == blockDigests;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "system/read_at_source.h"
+
 // Digest of the file at `path` (narrow, ANSI); false when it does not exist
 // or cannot be opened for reading.
 bool Md5OfFile(const std::string& path, std::array<uint8_t, 16>& digest);
@@ -22,3 +24,19 @@ bool BlockMd5List(FILE* file, uint64_t blockSize, std::vector<std::string>& dige
 // file, a seek or read error, or fewer bytes than asked.
 bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<char>& buffer,
                      std::string& text);
+
+// The same over a source read at offsets (the held target), in one pass:
+// the whole digest text and the digest text of every `blockSize` chunk (the
+// last may be shorter). False for a zero block size or a read error.
+bool SourceDigests(const IReadAtSource& source, uint64_t blockSize, std::string& whole,
+                   std::vector<std::string>& blocks);
+// Digest text of `length` bytes at `offset` of a source, read through
+// `buffer` (grown as needed). False when any of them cannot be read.
+bool RangeDigestText(const IReadAtSource& source, uint64_t offset, uint64_t length,
+                     std::vector<char>& buffer, std::string& text);
+// A source of exactly `size` bytes whose whole digest is `wholeDigest`, or
+// whose every `blockSize` block has its digest of `blockDigests` (the rule
+// of the engine's verification), read in one pass.
+bool SourceMatchesDigests(const IReadAtSource& source, uint64_t size, uint64_t blockSize,
+                          const std::string& wholeDigest,
+                          const std::vector<std::string>& blockDigests);

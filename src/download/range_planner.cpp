@@ -1,5 +1,6 @@
 #include "download/range_planner.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "download/mirror_url.h"
@@ -73,8 +74,12 @@ void RangePlanner::Add(std::vector<PlanAction>& actions, PlanAction action) {
       RangeItem& range = ranges[action.id];
       range.end = action.end;
       range.status = action.status;
+      if (action.stalled) range.speed = 0;
       break;
     }
+    case PlanAction::Kind::kBlockFault:
+      situation_.blockFaults[action.block] = action.fault;
+      break;
     case PlanAction::Kind::kStartRange: {
       const RangeItem range = NewRange(ranges, action, situation_.now);
       ranges[range.id] = range;
@@ -91,34 +96,99 @@ void RangePlanner::Add(std::vector<PlanAction>& actions, PlanAction action) {
   actions.push_back(std::move(action));
 }
 
-std::string RangePlanner::BestUrl(const std::string* avoid,
-                                  std::vector<PlanAction>& actions) const {
-  const RangeItem* best = nullptr;
-  uint32_t bestSpeed = 0;
-  for (const auto& entry : situation_.ranges) {
-    const RangeItem& range = entry.second;
-    if (range.status != E_Status_Runing && range.status != E_Status_StopByDispatch &&
-        range.status != E_Status_Succeed) {
-      continue;
-    }
-    if (avoid != nullptr && range.url == *avoid) continue;
-    if (range.speed > bestSpeed) {
-      bestSpeed = range.speed;
-      best = &range;
-    }
+uint32_t RangePlanner::RankSpeed(const RangeItem& range) const {
+  switch (range.status) {
+    case E_Status_Runing:
+      // Silent for the stall limit: its last speed is no longer true.
+      return situation_.now - range.lastDataTick < kStallLimitMs ? range.speed : 0;
+    case E_Status_StopByDispatch:
+    case E_Status_Succeed:
+      return range.speed;
+    default:
+      return 0;
   }
-  if (best == nullptr) return std::string();
-  if (IsFallbackUrl(best->url)) {
+}
+
+bool RangePlanner::IsDown(const std::string& url) const {
+  const RangeItem* latest = nullptr;
+  for (const auto& entry : situation_.ranges) {
+    if (entry.second.url == url) latest = &entry.second;
+  }
+  if (latest == nullptr) return false;
+  // A failed range the verification stopped because repairs fetch its rest
+  // failed all the same.
+  const bool settledFailure = latest->status == E_Status_StopByDispatch &&
+                              latest->transfer == nullptr && latest->transferResult != 0 &&
+                              latest->pos <= latest->end;
+  return latest->status == E_Status_Fail || latest->status == E_Status_Replaced || settledFailure;
+}
+
+std::set<std::string> RangePlanner::FaultsIn(int64_t first, int64_t last, bool withSuspects) const {
+  std::set<std::string> faults;
+  for (const auto& entry : situation_.blockFaults) {
+    if (BlockFirst(entry.first) > last || BlockLast(entry.first) < first) continue;
+    faults.insert(entry.second.ruledOut.begin(), entry.second.ruledOut.end());
+    if (withSuspects) faults.insert(entry.second.suspects.begin(), entry.second.suspects.end());
+  }
+  return faults;
+}
+
+std::string RangePlanner::MirrorFor(const std::string& avoid, int64_t first, int64_t last,
+                                    bool suspectsAtLast, std::vector<PlanAction>& actions) const {
+  std::set<std::string> excluded = FaultsIn(first, last, true);
+  excluded.insert(avoid);
+  std::string url = FastestMirror(excluded, {});
+  if (url.empty() && suspectsAtLast) {
+    excluded = FaultsIn(first, last, false);
+    excluded.insert(avoid);
+    url = FastestMirror(excluded, {});
+  }
+  if (!url.empty() && IsFallbackUrl(url)) {
     PlanAction use;
     use.kind = PlanAction::Kind::kUseFallback;
     actions.push_back(use);
   }
-  return best->url;
+  return url;
+}
+
+std::string RangePlanner::FastestMirror(const std::set<std::string>& excluded,
+                                        const std::set<std::string>& demoted) const {
+  const RangeItem* best = nullptr;
+  bool bestDemoted = true;
+  uint32_t bestSpeed = 0;
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    const uint32_t speed = RankSpeed(range);
+    if (speed == 0 || excluded.count(range.url) != 0) continue;
+    const bool isDemoted = demoted.count(range.url) != 0;
+    // Any mirror not demoted before every demoted one; then by speed.
+    const bool better = best == nullptr || (bestDemoted && !isDemoted) ||
+                        (bestDemoted == isDemoted && speed > bestSpeed);
+    if (!better || IsDown(range.url)) continue;
+    best = &range;
+    bestSpeed = speed;
+    bestDemoted = isDemoted;
+  }
+  return best != nullptr ? best->url : std::string();
+}
+
+std::string RangePlanner::BestUrl(const std::string* avoid,
+                                  std::vector<PlanAction>& actions) const {
+  std::set<std::string> excluded;
+  if (avoid != nullptr) excluded.insert(*avoid);
+  const std::string url = FastestMirror(excluded, {});
+  if (!url.empty() && IsFallbackUrl(url)) {
+    PlanAction use;
+    use.kind = PlanAction::Kind::kUseFallback;
+    actions.push_back(use);
+  }
+  return url;
 }
 
 std::string RangePlanner::TakeFallback(const std::string& from, FallbackUseKind kind,
                                        std::vector<PlanAction>& actions) {
-  if (!situation_.haveFallback) return std::string();
+  // A fallback whose latest range failed is no way out either.
+  if (!situation_.haveFallback || IsDown(situation_.fallbackUrl)) return std::string();
   PlanAction use;
   use.kind = PlanAction::Kind::kUseFallback;
   use.hasRecord = true;
@@ -168,8 +238,9 @@ void RangePlanner::FailedRange(const RangeItem& range, std::vector<PlanAction>& 
     Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
     return;
   }
-  std::string url = BestUrl(&range.url, actions);
-  if (url.empty() && !IsOnFallback(range))
+  std::string url = MirrorFor(range.url, range.pos, range.end, true, actions);
+  if (url.empty() && !IsOnFallback(range) &&
+      FaultsIn(range.pos, range.end, false).count(situation_.fallbackUrl) == 0)
     url = TakeFallback(range.url, kFallbackForFailure, actions);
   if (url.empty()) {
     PlanAction fail;
@@ -201,11 +272,14 @@ void RangePlanner::RunningRange(const RangeItem& range, std::vector<PlanAction>&
     Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
     return;
   }
-  std::string url = BestUrl(&range.url, actions);
-  if (url.empty()) url = TakeFallback(range.url, kFallbackForStall, actions);
+  std::string url = MirrorFor(range.url, range.pos, range.end, true, actions);
+  if (url.empty() && FaultsIn(range.pos, range.end, false).count(situation_.fallbackUrl) == 0)
+    url = TakeFallback(range.url, kFallbackForStall, actions);
   // Nowhere to go: the range keeps waiting on its own mirror.
   if (url.empty()) return;
-  Add(actions, ChangeRange(range.id, range.pos, E_Status_StopByDispatch));
+  PlanAction stop = ChangeRange(range.id, range.pos, E_Status_StopByDispatch);
+  stop.stalled = true;
+  Add(actions, stop);
   Add(actions, StartRange(range.id, range.pos, range.end, url));
 }
 
@@ -222,10 +296,16 @@ void RangePlanner::FinishedRange(const RangeItem& finished, std::vector<PlanActi
   const int64_t remaining = victim->end - victim->pos;
   if (remaining < kMinSplitRemaining) return;
   const RangeItem target = *victim;
-  std::string url = BestUrl(&target.url, actions);
-  if (url.empty()) url = TakeFallback(finished.url, kFallbackForSplit, actions);
-  if (url.empty()) url = finished.url;
   const int64_t half = remaining / 2;
+  // The piece goes to no mirror that wrote a bad block it covers.
+  const std::set<std::string> faults = FaultsIn(target.pos + half, target.end, true);
+  std::string url = MirrorFor(target.url, target.pos + half, target.end, false, actions);
+  if (url.empty() && faults.count(situation_.fallbackUrl) == 0)
+    url = TakeFallback(finished.url, kFallbackForSplit, actions);
+  if (url.empty()) url = finished.url;
+  // Its own mirror has failed since, or wrote such a block: the victim
+  // keeps its rest.
+  if (IsDown(url) || faults.count(url) != 0) return;
   Add(actions, StartRange(target.id, target.pos + half, target.end, url));
   Add(actions, ChangeRange(target.id, target.end - half, target.status));
 }
@@ -243,8 +323,80 @@ int64_t RangePlanner::BlockLast(size_t k) const {
                                      : static_cast<int64_t>(next) - 1;
 }
 
-bool RangePlanner::RepairBlock(int64_t first, int64_t last, bool reportNoMirror,
-                               std::vector<PlanAction>& actions) {
+std::set<std::string> RangePlanner::WritersOf(size_t k) const {
+  const int64_t first = BlockFirst(k);
+  const int64_t last = BlockLast(k);
+  // Ranges in id order write over what earlier ones wrote: the block's bytes
+  // are those of the latest range that wrote all of it and of every range
+  // after it that wrote into it.
+  int32_t from = -1;
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    const int64_t written = std::min(range.pos, range.end + 1);
+    if (range.start <= first && written > last) from = entry.first;
+  }
+  // A block with bytes no range wrote is short, not corrupt: nobody is to
+  // blame for it.
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    const int64_t written = std::min(range.pos, range.end + 1);
+    if (written > range.start) spans.emplace_back(range.start, written);
+  }
+  std::sort(spans.begin(), spans.end());
+  int64_t covered = first;
+  for (const auto& span : spans) {
+    if (span.first > covered) break;
+    covered = std::max(covered, span.second);
+  }
+  std::set<std::string> writers;
+  if (covered <= last) return writers;
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    if (entry.first < from) continue;
+    const int64_t written = std::min(range.pos, range.end + 1);
+    if (range.start <= last && written > first && written > range.start) writers.insert(range.url);
+  }
+  return writers;
+}
+
+RangePlanner::Repair RangePlanner::RepairBlock(size_t k, bool reportNoMirror,
+                                               std::vector<PlanAction>& actions) {
+  const int64_t first = BlockFirst(k);
+  const int64_t last = BlockLast(k);
+  // What is now known of the bad bytes' writers.
+  BlockFault fault = situation_.blockFaults[k];
+  const std::set<std::string> writers = WritersOf(k);
+  if (writers.size() == 1) {
+    fault.ruledOut.insert(*writers.begin());
+    fault.suspects.erase(*writers.begin());
+  } else {
+    for (const std::string& url : writers) {
+      if (fault.ruledOut.count(url) == 0) fault.suspects.insert(url);
+    }
+  }
+  const BlockFault& known = situation_.blockFaults[k];
+  if (fault.ruledOut != known.ruledOut || fault.suspects != known.suspects) {
+    PlanAction record;
+    record.kind = PlanAction::Kind::kBlockFault;
+    record.block = k;
+    record.fault = fault;
+    Add(actions, record);
+  }
+
+  // A range that is to write the whole block again repairs it already.
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    if (IsActive(range) && range.pos <= first && range.end >= last) return Repair::kStarted;
+  }
+
+  // Mirrors that wrote any bad block alone rank after all others.
+  std::set<std::string> corrupting;
+  for (const auto& entry : situation_.blockFaults)
+    corrupting.insert(entry.second.ruledOut.begin(), entry.second.ruledOut.end());
+  std::set<std::string> excluded = fault.ruledOut;
+  excluded.insert(fault.suspects.begin(), fault.suspects.end());
+
   const RangeItem* covering = nullptr;
   for (const auto& entry : situation_.ranges) {
     if (entry.second.start <= first && entry.second.end >= last) {
@@ -253,16 +405,43 @@ bool RangePlanner::RepairBlock(int64_t first, int64_t last, bool reportNoMirror,
     }
   }
   const std::string coveringUrl = covering != nullptr ? covering->url : std::string();
-  std::string url = BestUrl(covering != nullptr ? &coveringUrl : nullptr, actions);
-  if (url.empty()) url = TakeFallback(coveringUrl, kFallbackForRepair, actions);
+  std::string url = FastestMirror(excluded, corrupting);
+  if (!url.empty() && IsFallbackUrl(url)) {
+    PlanAction use;
+    use.kind = PlanAction::Kind::kUseFallback;
+    actions.push_back(use);
+  }
+  if (url.empty() && excluded.count(situation_.fallbackUrl) == 0)
+    url = TakeFallback(coveringUrl, kFallbackForRepair, actions);
+  // Only mirrors that may have written the bad bytes are left: one of them
+  // (a bad answer then rules it out for good).
+  if (url.empty()) url = FastestMirror(fault.ruledOut, corrupting);
   if (url.empty()) {
-    if (!reportNoMirror) return false;
-    PlanAction none;
-    none.kind = PlanAction::Kind::kRepairNoMirror;
-    none.start = first;
-    none.end = last;
-    Add(actions, none);
-    return false;
+    // Every mirror of the run has written this block bad: nothing is left
+    // that could make the file verify.
+    std::set<std::string> mirrors(situation_.mirrors.begin(), situation_.mirrors.end());
+    for (const auto& entry : situation_.ranges) mirrors.insert(entry.second.url);
+    if (situation_.haveFallback) mirrors.insert(situation_.fallbackUrl);
+    bool anyLeft = false;
+    for (const std::string& mirror : mirrors)
+      anyLeft = anyLeft || fault.ruledOut.count(mirror) == 0;
+    if (!anyLeft) {
+      PlanAction fail;
+      fail.kind = PlanAction::Kind::kFail;
+      fail.failure = PlanAction::Failure::kVerification;
+      fail.error = DownloadError::CheckHashError;
+      fail.block = k;
+      Add(actions, fail);
+      return Repair::kNoMirrorLeft;
+    }
+    if (reportNoMirror) {
+      PlanAction none;
+      none.kind = PlanAction::Kind::kRepairNoMirror;
+      none.start = first;
+      none.end = last;
+      Add(actions, none);
+    }
+    return Repair::kNoMirrorNow;
   }
   PlanAction repair;
   repair.kind = PlanAction::Kind::kStartRange;
@@ -271,14 +450,14 @@ bool RangePlanner::RepairBlock(int64_t first, int64_t last, bool reportNoMirror,
   repair.end = last;
   repair.url = url;
   Add(actions, repair);
-  return true;
+  return Repair::kStarted;
 }
 
 std::vector<PlanAction> RangePlanner::RepairFoundBlocks(const std::vector<size_t>& blocks) {
   std::vector<PlanAction> actions;
   for (size_t k : blocks) {
     if (BlockFirst(k) >= static_cast<int64_t>(situation_.fileSize)) continue;
-    RepairBlock(BlockFirst(k), BlockLast(k), false, actions);
+    if (RepairBlock(k, false, actions) == Repair::kNoMirrorLeft) break;
   }
   return actions;
 }
@@ -315,11 +494,9 @@ std::vector<PlanAction> RangePlanner::AfterVerification(const VerificationResult
       for (size_t k = 0; k < good.size(); ++k) {
         if (good[k]) continue;
         anyBad = true;
-        const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
-        const int64_t lastByte = k + 1 == good.size()
-                                     ? static_cast<int64_t>(situation_.fileSize) - 1
-                                     : first + static_cast<int64_t>(kDigestBlockSize) - 1;
-        settled[k] = RepairBlock(first, lastByte, true, actions);
+        const Repair repaired = RepairBlock(k, true, actions);
+        if (repaired == Repair::kNoMirrorLeft) return actions;
+        settled[k] = repaired == Repair::kStarted;
       }
       if (anyBad) {
         SettleCoveredFailures(settled, actions);
@@ -385,6 +562,8 @@ const char* PlanActionKindName(PlanAction::Kind kind) {
       return "fallback";
     case PlanAction::Kind::kRepairNoMirror:
       return "repair-no-mirror";
+    case PlanAction::Kind::kBlockFault:
+      return "block-fault";
     case PlanAction::Kind::kRepairPass:
       return "repair-pass";
     case PlanAction::Kind::kVerify:

@@ -11,6 +11,8 @@
 // actions of the same pass changed.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,15 @@ constexpr double kStallReplaceCutoff = 0.9;
 // corrupt) must not loop for ever.
 constexpr int32_t kMaxRepairPasses = 4;
 
+// What is known of the mirrors that wrote a block found bad. A mirror that
+// alone wrote the block's bytes wrote the bad ones: it is never asked for
+// that block again. When the bytes came from several mirrors, any of them
+// may be the one: they are asked only when no other mirror is left.
+struct BlockFault {
+  std::set<std::string> ruledOut;
+  std::set<std::string> suspects;
+};
+
 // What the planner decides from.
 struct PlanSituation {
   RangeTable ranges;
@@ -37,6 +48,10 @@ struct PlanSituation {
   // The fallback mirror record exists (its size was consistent) and its URL.
   bool haveFallback = false;
   std::string fallbackUrl;
+  // The mirrors in use (the ranges' mirrors count as well).
+  std::vector<std::string> mirrors;
+  // Blocks found bad so far in the run, by block index.
+  std::map<size_t, BlockFault> blockFaults;
   // A repair range was scheduled in this run (turns error 16 into 19).
   bool repairRequested = false;
   int32_t repairPasses = 0;
@@ -46,7 +61,8 @@ struct PlanSituation {
 
 struct PlanAction {
   enum class Kind {
-    // Range `id`: end = `end`, status = `status`.
+    // Range `id`: end = `end`, status = `status`; its speed becomes 0 when
+    // `stalled` (a stalled transfer's last speed says nothing of its mirror).
     kChangeRange,
     // A new running range over start..end on `url`, entered under the next
     // id: a continuation or split piece of range `id`, or a repair range
@@ -57,6 +73,9 @@ struct PlanAction {
     kUseFallback,
     // No mirror to repair the block start..end from.
     kRepairNoMirror,
+    // Block `block` was found bad: `fault` is what is now known of its
+    // writers.
+    kBlockFault,
     // A verification pass that found bad blocks has spent one repair pass.
     kRepairPass,
     // No transfer runs any more: verify the file now.
@@ -68,7 +87,8 @@ struct PlanAction {
   enum class Failure {
     kNone,
     kDispatch,      // a failed range has no mirror left (16, or 19 after a repair)
-    kVerification,  // the file does not verify and nothing is left to try (21)
+    kVerification,  // the file does not verify and nothing is left to try (21):
+                    // also a bad block that every mirror has written bad
     kDisk,          // the target's bytes could not be written (14)
   };
 
@@ -79,6 +99,9 @@ struct PlanAction {
   int32_t status = E_Status_Runing;
   std::string url;
   bool repair = false;
+  bool stalled = false;
+  size_t block = 0;
+  BlockFault fault;
   bool hasRecord = false;
   FallbackUseRecord record;
   Failure failure = Failure::kNone;
@@ -117,17 +140,30 @@ class RangePlanner {
 
   // Blocks whose digest was found wrong as their last byte was written,
   // while other transfers may still run: each is fetched again now by the
-  // repair rule (the fastest mirror other than its covering range's, else the
-  // fallback) rather than after the last transfer. A block with no mirror to
-  // repair it from is left to the verification at the end; no repair pass is
-  // spent.
+  // repair rule rather than after the last transfer. A block with no mirror
+  // to repair it from now is left to the verification at the end; no repair
+  // pass is spent. A block that every mirror has written bad fails the run
+  // at once.
+  //
+  // The repair rule: the mirrors that wrote the bad block (BlockFault) are
+  // not asked; of the others the fastest, a mirror that wrote any bad block
+  // ranking after every one that did not; else the fallback; else a mirror
+  // that may have written it (one of several writers); else none.
   std::vector<PlanAction> RepairFoundBlocks(const std::vector<size_t>& blocks);
 
   // The mirror of the fastest range (status running, stopped or finished,
   // speed above 0, first of equal speeds) whose mirror is not `avoid` (any
-  // when null); empty when there is none. Adds kUseFallback when the choice
-  // is a fallback URL.
+  // when null) and not down; empty when there is none. Adds kUseFallback
+  // when the choice is a fallback URL. Speeds are those of transfers that
+  // still say something of their mirror: a running range without data for
+  // the stall limit counts as 0, and a mirror whose latest range (highest
+  // id) ended with an error is down, whatever its earlier ranges did.
   std::string BestUrl(const std::string* avoid, std::vector<PlanAction>& actions) const;
+
+  // The mirror's latest range (highest id) ended with an error (also one
+  // the verification stopped because repairs fetch its rest): it is not
+  // chosen for any range until it runs one again.
+  bool IsDown(const std::string& url) const;
 
   // The situation with every action answered so far applied.
   const PlanSituation& Situation() const { return situation_; }
@@ -150,10 +186,30 @@ class RangePlanner {
   void FailedRange(const RangeItem& range, std::vector<PlanAction>& actions, bool& gaveUp);
   void RunningRange(const RangeItem& range, std::vector<PlanAction>& actions);
   void FinishedRange(const RangeItem& finished, std::vector<PlanAction>& actions);
-  // Starts a repair range over first..last; false when there is no mirror
-  // to fetch it from (reported as kRepairNoMirror when `reportNoMirror`).
-  bool RepairBlock(int64_t first, int64_t last, bool reportNoMirror,
-                   std::vector<PlanAction>& actions);
+  enum class Repair { kStarted, kNoMirrorNow, kNoMirrorLeft };
+  // Records what is known of block k's writers and starts its repair range
+  // (kRepairNoMirror when there is no mirror now and `reportNoMirror`; a
+  // kFail when every mirror has written the block bad).
+  Repair RepairBlock(size_t k, bool reportNoMirror, std::vector<PlanAction>& actions);
+  // The mirrors whose bytes block k holds now, from the ranges' written
+  // spans: the latest range that wrote the whole block and every later one
+  // that wrote into it. None when some byte of the block was never written.
+  std::set<std::string> WritersOf(size_t k) const;
+  // The fastest mirror for a range that is not one of `excluded`; mirrors in
+  // `demoted` rank after all others.
+  std::string FastestMirror(const std::set<std::string>& excluded,
+                            const std::set<std::string>& demoted) const;
+  // A range's speed as it counts for the choice of a mirror.
+  uint32_t RankSpeed(const RangeItem& range) const;
+  // The mirrors ruled out for (with `withSuspects`: or suspected of) the
+  // bad blocks that bytes first..last touch.
+  std::set<std::string> FaultsIn(int64_t first, int64_t last, bool withSuspects) const;
+  // The mirror for a range over first..last that leaves `avoid`: the
+  // fastest that wrote none of the bad blocks there; with `suspectsAtLast`,
+  // else the fastest that is not ruled out for them. Adds kUseFallback when
+  // it is a fallback URL.
+  std::string MirrorFor(const std::string& avoid, int64_t first, int64_t last, bool suspectsAtLast,
+                        std::vector<PlanAction>& actions) const;
   // First and last byte of block k.
   int64_t BlockFirst(size_t k) const;
   int64_t BlockLast(size_t k) const;

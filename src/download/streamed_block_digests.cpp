@@ -46,9 +46,12 @@ void StreamedBlockDigests::OnWrite(int32_t writer, int64_t offset, const char* d
         const bool good = DigestToHex(block.md5.Final(), true) == expected_[k];
         block.result = good ? Result::kGood : Result::kBad;
         block.writer = -1;
-        if (!good && !block.reported) {
+        // Every bad answer is news: a repair that came back bad again
+        // tells which mirror not to ask next.
+        if (!good) {
           block.reported = true;
-          newlyBad_.push_back(k);
+          if (std::find(newlyBad_.begin(), newlyBad_.end(), k) == newlyBad_.end())
+            newlyBad_.push_back(k);
         }
       }
     } else {

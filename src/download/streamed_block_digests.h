@@ -31,9 +31,11 @@ class StreamedBlockDigests {
   Result BlockResult(size_t block) const;
   bool AllGood() const;
   bool AnyBad() const;
-  // Blocks found bad since the last call, each block once per run: what a
-  // range wrote into it is known wrong while the other ranges still write,
-  // so it can be fetched again at once.
+  // Blocks found bad since the last call: what a range wrote into it is
+  // known wrong while the other ranges still write, so it can be fetched
+  // again at once. A block is handed out each time one range has written it
+  // whole and bad (a repair that came back bad again as well); one read back
+  // bad, once a run.
   std::vector<size_t> TakeNewlyBad();
   // A block the digests cannot vouch for (written by two ranges, or out of
   // order) may be read back from the file once all its bytes are there,
@@ -48,7 +50,7 @@ class StreamedBlockDigests {
     uint64_t hashed = 0;  // bytes from the block's start fed to md5
     int32_t writer = -1;  // the range feeding md5; -1 when none does
     Result result = Result::kUnknown;
-    bool reported = false;  // handed out by TakeNewlyBad
+    bool reported = false;  // handed out by TakeNewlyBad at least once
     bool readBack = false;  // read back from the file while ranges ran
   };
 

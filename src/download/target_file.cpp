@@ -35,30 +35,31 @@ int64_t FileLength64(FILE* file) {
 
 TargetFile::~TargetFile() { Close(); }
 
-bool TargetFile::Open(const std::string& path) {
+bool TargetFile::Open(const std::wstring& path, std::string& error) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb");
   failed_ = false;
-  if (file_ == nullptr) return false;
-  // No buffer: every write reaches the system before it is counted.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+  file_ = HeldFile::OpenForWriting(path, error);
+  return file_ != nullptr;
 }
 
 bool TargetFile::WriteAt(int64_t offset, const char* data, size_t length, std::string& error) {
+  if (file_ == nullptr || offset < 0) {
+    error = file_ == nullptr ? "the target is not open" : "negative offset";
+    return false;
+  }
+  if (!file_->WriteAt(static_cast<uint64_t>(offset), data, length, error)) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool TargetFile::SetLength(uint64_t length, std::string& error) {
   if (file_ == nullptr) {
     error = "the target is not open";
     return false;
   }
-  errno = 0;
-  if (!SeekFile64(file_, offset)) {
-    error = std::string("seek: ") + std::strerror(errno);
-    failed_ = true;
-    return false;
-  }
-  const size_t written = std::fwrite(data, 1, length, file_);
-  if (written != length || std::ferror(file_)) {
-    error = std::string("write: ") + (errno != 0 ? std::strerror(errno) : "short write");
+  if (!file_->SetLength(length, error)) {
     failed_ = true;
     return false;
   }
@@ -66,20 +67,13 @@ bool TargetFile::WriteAt(int64_t offset, const char* data, size_t length, std::s
 }
 
 bool TargetFile::Flush(std::string& error) {
-  if (file_ == nullptr) return !failed_;
-  errno = 0;
-  if (std::fflush(file_) != 0 || std::ferror(file_)) {
-    error = std::string("flush: ") + (errno != 0 ? std::strerror(errno) : "failed");
-    failed_ = true;
-  } else if (failed_) {
-    error = "an earlier write was refused";
-  }
+  if (failed_) error = "an earlier write was refused";
   return !failed_;
 }
 
+std::unique_ptr<HeldFile> TargetFile::Release() { return std::move(file_); }
+
 int TargetFile::Close() {
-  if (file_ == nullptr) return 0;
-  const int result = std::fclose(file_);
-  file_ = nullptr;
-  return result;
+  file_.reset();
+  return 0;
 }

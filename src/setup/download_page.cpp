@@ -62,9 +62,13 @@ DownloadPageTexts MakeDownloadPageTexts(uint64_t downloaded, uint64_t total, uin
   if (downloaded > 0 && downloaded < total) {
     texts.transferring = true;
     texts.speed = AnsiToWide(FormatSizeText(shownSpeed) + "/s");
-    texts.percentValue =
-        static_cast<int>(static_cast<double>(downloaded) * 100.0 / static_cast<double>(total));
-    texts.percent = std::to_wstring(texts.percentValue) + L"%";
+    const double percent = static_cast<double>(downloaded) * 100.0 / static_cast<double>(total);
+    // The statistics take the whole percent; the text rounds it ("%.0f"), so
+    // 99.6 % reads "100%" while the last bytes still arrive.
+    texts.percentValue = static_cast<int>(percent);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f%%", percent);
+    texts.percent = AnsiToWide(text);
     return texts;
   }
   texts.waitingText = total > 0 ? kTextChecking : kTextGathering;

@@ -34,8 +34,8 @@ uint32_t AverageSpeed(uint64_t downloaded, uint32_t now, uint32_t startTick);
 struct DownloadPageTexts {
   bool transferring = false;  // speed left, the downloading line centred, percent right
   std::wstring speed;         // "307.20KB/s"
-  std::wstring percent;       // "42%"
-  int percentValue = 0;
-  int waitingText = 0;  // when not transferring: 47 (size known) or 48
+  std::wstring percent;       // "42%", rounded
+  int percentValue = 0;       // truncated
+  int waitingText = 0;        // when not transferring: 47 (size known) or 48
 };
 DownloadPageTexts MakeDownloadPageTexts(uint64_t downloaded, uint64_t total, uint32_t shownSpeed);

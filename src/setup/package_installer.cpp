@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/product_answers.h"
+#include "setup/folder_snapshot.h"
 #include "setup/install_error.h"
 #include "setup/main_exe_params.h"
 #include "setup/package_unpack.h"
@@ -45,6 +46,7 @@ PackageInstaller::PackageInstaller(IInstallWindow& window, InstallChoices choice
                                    std::shared_ptr<const IProductConfig> config)
     : window_(window),
       choices_(std::move(choices)),
+      package_(choices_.package),
       config_(std::move(config)),
       wait_(&RealWait),
       programFolder_(choices_.programFolder) {}
@@ -84,12 +86,22 @@ bool PackageInstaller::Install() {
 
   const bool newInstall = IsNewInstall(folder);
 
+  // What a new installation's folder holds before anything is written
+  // there: a cancel takes away what was added since, and only that.
+  const FolderSnapshot before = newInstall ? FolderSnapshot::Take(folder) : FolderSnapshot();
+
   CloseNamedProcesses(config.GetProcessNames());
   WriteLog("Begin depack file.\n");
   if (!MoveDelayRemoveFiles(folder, restartRequired_)) WriteLog("process Before Install Error.\n");
-
-  const HResult result = InstallFile(choices_.packagePath, folder);
+  if (Cancelled()) return EndCancelled(newInstall, &before, false);
+  const HResult result =
+      package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
+  package_.reset();  // the unpacking has ended: the package is let go
   installSucceeded_ = result >= 0;
+  if (result == kE_ABORT || Cancelled()) {
+    installSucceeded_ = false;
+    return EndCancelled(newInstall, &before, false);
+  }
   if (result < 0) {
     WriteLog("Install File FAILED error code = %0X, last error = %d.\n",
              static_cast<unsigned>(result), GetLastInstallError());
@@ -110,31 +122,53 @@ bool PackageInstaller::Install() {
     record.mainExeName = mainExe;
     record.shortcutName = AnsiToWide(GetShortcutName(config, is64, config.GetProductName()));
     record.desktop = choices_.desktopShortcut;
+    if (Cancelled()) return EndCancelled(newInstall, &before, false);
     MakeInstallShortcuts(record, is64);
 
+    if (Cancelled()) return EndCancelled(newInstall, &before, true);
     StartTokenChecker(folder);
     for (int i = 0; i < kShellIconRefreshes; ++i) RefreshShellIcons();
     WriteLog("Refresh Icons Finish.");
 
+    if (Cancelled()) return EndCancelled(newInstall, &before, true);
     SetRandomToken(NewRandomToken());
     window_.OpenFinishPage(newInstall);
     WriteLog("New : %d\n", newInstall ? 1 : 0);
     window_.ReportInstallSuccess();
 
+    if (Cancelled()) return EndCancelled(newInstall, &before, true);
     RunMainExeInstall(folder, mainExe, newInstall, restartRequired_);
 
     WriteLog("UpdateCtrlStatus(AfterInstall)");
     window_.EnterFinishedState();
   }
 
+  // Once the main executable has run, the product is installed: it is
+  // registered so that it can be removed, but not started after a cancel.
   const int cfgFlags = (choices_.desktopShortcut ? kCfgFlagDesktopShortcut : 0) |
                        (choices_.joinPlan ? kCfgFlagJoinPlan : 0);
   WriteUninstallEntry(MakeUninstallEntryInput(config, is64, folder, choices_.version,
                                               choices_.releaseDate, cfgFlags));
   WriteLog("Finish(AfterInstall)");
   window_.ReportInstallEnd();
-  if (choices_.runAfterInstall) window_.StartInstalledProduct();
+  if (choices_.runAfterInstall && !Cancelled()) window_.StartInstalledProduct();
   return true;
+}
+
+bool PackageInstaller::EndCancelled(bool newInstall, const FolderSnapshot* before,
+                                    bool shortcutsMade) {
+  WriteLog("Install cancelled : new(%d).\n", newInstall ? 1 : 0);
+  if (!newInstall) return false;  // an earlier installation keeps what it has
+  WaitForTokenChecker();          // it reads the folder that goes now
+  if (before != nullptr) before->RemoveAdded(programFolder_);
+  if (shortcutsMade) {
+    const std::wstring name =
+        AnsiToWide(GetShortcutName(*config_, choices_.is64Edition, config_->GetProductName()));
+    RemoveOldShortcuts(name);
+    DeleteShortcutFile(DESKTOP, name + L".lnk");
+  }
+  WriteLog("Install cancelled : the new files are removed.\n");
+  return false;
 }
 
 void PackageInstaller::StartTokenChecker(const std::wstring& programFolder) {
@@ -178,7 +212,8 @@ bool PackageInstaller::RunMainExeInstall(const std::wstring& programFolder,
   bool running = false;
   if (started > kShellExecuteSuccessAbove) {
     running = IsProcessRunning(mainExeName);
-    while (running && waitCount < kMainExePolls) {
+    // A cancel stops the waiting (the main executable is left to finish).
+    while (running && waitCount < kMainExePolls && !Cancelled()) {
       wait_(kPollIntervalMs);
       ++waitCount;
       running = IsProcessRunning(mainExeName);
@@ -200,7 +235,7 @@ bool PackageInstaller::RunMainExeInstall(const std::wstring& programFolder,
   }
   WriteLog("Run main exe install : ExitCode(%d), nWaitCount(%d).\n", static_cast<int>(exitCode),
            waitCount);
-  if (running) {
+  if (running && !Cancelled()) {
     uint32_t code = 0;
     if (process.GetExitCode(code) && code == kStillActive) process.Terminate(0);
   }
@@ -208,11 +243,20 @@ bool PackageInstaller::RunMainExeInstall(const std::wstring& programFolder,
   return true;
 }
 
+HResult PackageInstaller::InstallFile(const IReadAtSource& package,
+                                      const std::wstring& programFolder) {
+  const HResult result = UnpackPackage(
+      package, [this](int code, int value, void*) { OnInstallProgress(code, value); },
+      programFolder.c_str(), true, true, [this] { return Cancelled(); });
+  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
+  return result;
+}
+
 HResult PackageInstaller::InstallFile(const std::wstring& packagePath,
                                       const std::wstring& programFolder) {
   const HResult result = UnpackPackage(
       packagePath.c_str(), [this](int code, int value, void*) { OnInstallProgress(code, value); },
-      programFolder.c_str(), true, true);
+      programFolder.c_str(), true, true, [this] { return Cancelled(); });
   WriteLog("Install File Result %0X", static_cast<unsigned>(result));
   return result;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "config/product_config.h"
+#include "system/read_at_source.h"
 #include "system/result_codes.h"
 
 class IInstallWindow {
@@ -42,7 +43,13 @@ class IInstallWindow {
 
 // The window's members the installation reads.
 struct InstallChoices {
-  std::wstring packagePath;
+  std::wstring packagePath;  // for the log: the package is read through `package`
+  // The downloaded package, held open since its verification; every byte
+  // the installation takes from it is read through this.
+  std::shared_ptr<const IReadAtSource> package;
+  // Set when the user cancels: the installation stops at the next file, and
+  // runs, opens and starts nothing after that. May be null.
+  const std::atomic<bool>* cancel = nullptr;
   std::wstring programFolder;  // as chosen
   bool is64Edition = false;
   bool joinPlan = false;         // the plan check box
@@ -69,13 +76,18 @@ class PackageInstaller {
   PackageInstaller& operator=(const PackageInstaller&) = delete;
 
   // The installation order. True when the package was unpacked (the product
-  // is then installed and registered).
+  // is then installed and registered). False as well when it was cancelled
+  // (Cancelled()): nothing is reported then, a new installation's files are
+  // removed again and an earlier installation keeps what it has.
   bool Install();
+  bool Cancelled() const { return choices_.cancel != nullptr && choices_.cancel->load(); }
 
   // The window's operations, in its table's order.
   virtual bool RunMainExeInstall(const std::wstring& programFolder, const std::wstring& mainExeName,
                                  bool newInstall, bool& restartRequired);
   virtual HResult InstallFile(const std::wstring& packagePath, const std::wstring& programFolder);
+  // The same over the held package (what Install calls when it has one).
+  virtual HResult InstallFile(const IReadAtSource& package, const std::wstring& programFolder);
   virtual bool MoveDelayRemoveFiles(const std::wstring& programFolder, bool& restartRequired);
   virtual bool IsNewInstall(const std::wstring& programFolder);
   virtual bool IsRestartRequiredByExitCode(uint32_t exitCode);
@@ -98,9 +110,13 @@ class PackageInstaller {
 
  private:
   void StartTokenChecker(const std::wstring& programFolder);
+  // The end of a cancelled installation (see Install).
+  bool EndCancelled(bool newInstall, const class FolderSnapshot* before, bool shortcutsMade);
 
   IInstallWindow& window_;
   const InstallChoices choices_;
+  // The package, let go once the unpacking has ended.
+  std::shared_ptr<const IReadAtSource> package_;
   const std::shared_ptr<const IProductConfig> config_;
   std::function<void(unsigned)> wait_;
 

@@ -56,7 +56,8 @@ void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
 
 class Unpacker {
  public:
-  explicit Unpacker(const UnpackCallback& callback) : callback_(callback) {}
+  Unpacker(const UnpackCallback& callback, const UnpackCancelCheck& cancelled)
+      : callback_(callback), cancelled_(cancelled) {}
 
   void Report(int code, int value) {
     if (callback_) callback_(code, value, nullptr);
@@ -69,11 +70,13 @@ class Unpacker {
   HResult Run(const IReadAtSource& package, const wchar_t* programFolder, bool writeUninstaller);
 
  private:
+  bool Cancelled() const { return cancelled_ && cancelled_(); }
   HResult ThroughFile(const IReadAtSource& archive);
   HResult ThroughMemory(const IReadAtSource& archive, uint64_t offset);
   HResult WriteUninstaller(const IReadAtSource& package);
 
   const UnpackCallback& callback_;
+  const UnpackCancelCheck& cancelled_;
   std::wstring folder_;
   PackageHeader header_;
   C7ZOperator* operator_ = nullptr;
@@ -119,13 +122,15 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
   const WindowReadAtSource archive(package, archiveOffset, archiveSize);
   if (!archive.Valid()) return Fail(kInstallReadFileError);
 
-  C7ZOperator archiver(callback_);
+  C7ZOperator archiver(callback_, cancelled_);
   operator_ = &archiver;
   const HResult unpacked = archiveSize > kUnpackThroughFileAbove
                                ? ThroughFile(archive)
                                : ThroughMemory(archive, archiveOffset);
   operator_ = nullptr;
   if (unpacked != kS_OK) return unpacked;
+  // A cancel after the last file still writes no uninstaller.
+  if (Cancelled()) return kE_ABORT;
 
   if (writeUninstaller) {
     const HResult written = WriteUninstaller(package);
@@ -142,6 +147,7 @@ HResult Unpacker::ThroughFile(const IReadAtSource& archive) {
   SevenZipRunner runner(*operator_);
   std::string unzipError;
   if (!runner.ExtractFromSource(archive, folder_, unzipError)) {
+    if (Cancelled()) return kE_ABORT;
     LogUnpackFailure(folder_, unzipError);
     return Fail(kInstallUnzipFileError);
   }
@@ -160,6 +166,7 @@ HResult Unpacker::ThroughMemory(const IReadAtSource& archive, uint64_t offset) {
   WriteLog("begin run Unzip!");
   const bool unpacked = runner.ExtractFromSource(archive, folder_, unzipError);
   WriteLog("end run Unzip!");
+  if (!unpacked && Cancelled()) return kE_ABORT;
   if (!unpacked) {
     operator_->OnError(kSevenZipRunnerError);
     LogUnpackFailure(folder_, "Read 7z file error");
@@ -195,19 +202,21 @@ HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
 }  // namespace
 
 HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller) {
-  Unpacker unpacker(callback);
+                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
+  Unpacker unpacker(callback, cancelled);
   unpacker.Report(kUnpackStarted, 0);
   return unpacker.Run(package, programFolder, writeUninstaller);
 }
 
 HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller) {
+                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
   if (packagePath == nullptr) {
     SetLastInstallError(kInstallPointNull);
     return kE_POINTER;
   }
-  Unpacker unpacker(callback);
+  Unpacker unpacker(callback, cancelled);
   unpacker.Report(kUnpackStarted, 0);
   FileReadAtSource package;
   int error = 0;

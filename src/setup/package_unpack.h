@@ -21,15 +21,19 @@ constexpr uint64_t kUnpackThroughFileAbove = 524288000;  // 500 MiB
 // the header as "uninstall.exe.bin" there. Answers S_OK or E_FAIL; every
 // failure sets the last install error (install_error.h) and reports (2, ...)
 // to `callback`. `removeTemp` is kept for the callers: nothing temporary is
-// made any more.
+// made any more. `cancelled` (may be empty) is asked before each file of the
+// archive is written: true stops there with E_ABORT, no failure reported and
+// no uninstaller written.
 HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller);
+                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled = nullptr);
 
 // The same for the package file at `packagePath`, opened for reading (the
 // tools' and tests' way): E_POINTER without a path; an unopenable file sets
 // the open's C run-time error number.
 HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller);
+                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled = nullptr);
 
 // The program folder that the last UnpackPackage settled; empty before.
 std::wstring GetProgramFolder();

@@ -37,7 +37,9 @@ constexpr unsigned kBeforeInstallMs = 1000;
 constexpr int kTokenStepPolls = 60;
 constexpr unsigned kTokenStepPollMs = 500;
 constexpr size_t kMaxFolderLength = 519;
-constexpr size_t kMaxTargetLength = 259;
+// How long the window thread waits for sent messages at a time while it
+// waits for the installation worker.
+constexpr unsigned kWorkerWaitSliceMs = 50;
 
 std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {
   for (size_t at = text.find(what); at != std::wstring::npos;
@@ -45,6 +47,16 @@ std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::
     text.replace(at, what.size(), with);
   }
   return text;
+}
+
+// The reports carry the package version without its dots ("1141" for
+// "1.1.4.1").
+std::string WithoutDots(const std::string& version) {
+  std::string digits;
+  for (char c : version) {
+    if (c != '.') digits += c;
+  }
+  return digits;
 }
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
@@ -122,10 +134,8 @@ void SetupController::OnInitDialog(const SetupIdentity& identity) {
   installSource_ = identity.installSource;
   appFrom_ = identity.appFrom;
 
-  const std::string keyName = KeyName();
-  savedChoices_ = services_.ReadSavedChoices(keyName);
-  WriteLog("Read Setup Cfg Flag : %d, root(%s), key(%s).\n", savedChoices_.load(), keyName.c_str(),
-           "cfg_flag");
+  // The read logs the value it found.
+  savedChoices_ = services_.ReadSavedChoices(KeyName());
 
   // The descriptor's file size is the package size of the free-space check.
   const std::string descriptor = services_.LoadDescriptorText(is64Edition_);
@@ -183,8 +193,9 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   args.appKey = config_->GetAppCode();
   args.option = installOption_;
   args.source = installSource_;
-  // The version read from the release text; empty when it could not be read.
-  args.version = releaseLabel_.empty() ? std::string() : versionNumber_;
+  // The version read from the release text, without its dots; empty when it
+  // could not be read.
+  args.version = releaseLabel_.empty() ? std::string() : WithoutDots(versionNumber_);
   args.logPath = identity.logPath;
   args.domain = config_->GetWebDomain();
   args.productId = GetProductId(*config_, is64Edition_);
@@ -344,7 +355,11 @@ void SetupController::OnBtnInstall() {
   animKind_ = kAnimDownloading;
   pageState_ = kPageWorking;
   JoinWorker();  // a failed attempt's worker has ended or is ending
-  worker_ = std::thread([this] { DoInstall(); });
+  workerRunning_ = true;
+  worker_ = std::thread([this] {
+    DoInstall();
+    workerRunning_ = false;
+  });
 }
 
 bool SetupController::PreInstallCheck() {
@@ -435,7 +450,7 @@ void SetupController::DoInstall() {
   bool havePackage;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    havePackage = !packagePath_.empty();
+    havePackage = package_ != nullptr;
   }
   if (!havePackage && !Download()) return;
   if (closing_) return;
@@ -463,8 +478,11 @@ bool SetupController::Download() {
   std::wstring file = AnsiToWide(config_->GetProductName());
   if (!versionNumber_.empty()) file += L"(" + AnsiToWide(versionNumber_) + L")";
   file += L".exe";
-  std::string target = WideToAnsi(services_.DownloadTarget(file));
-  if (target.size() > kMaxTargetLength) target.resize(kMaxTargetLength);
+  // Wide from the folder query to the open: no code page and no cut on the
+  // way. An empty target (a link where the folders should be) fails the
+  // download at the open.
+  const std::wstring target = services_.DownloadTarget(file);
+  if (target.empty()) WriteLog("SetupDlg::DoInstall no safe download folder.\n");
 
   std::unique_ptr<IDownloader> engine = services_.CreateDownloader();
   if (!engine) {
@@ -519,6 +537,11 @@ bool SetupController::Download() {
   const int32_t result = running->GetState();
   WriteLog("Download Finish Result : %s(%d).\n", result == kStateFinished ? "succeed" : "failed",
            result);
+  // The package as the engine wrote and verified it, still held by that
+  // handle and checked once more through it: what is installed is what was
+  // verified.
+  std::shared_ptr<const IReadAtSource> package(running->TakeVerifiedFile());
+  const bool packageOk = result == kStateFinished && package != nullptr;
   DownloadOutcome outcome;
   {
     std::vector<MirrorRecord> all, used;
@@ -531,9 +554,13 @@ bool SetupController::Download() {
     BuildMirrorStats(all, used, sizes, fallbacks, outcome);
   }
   outcome.fallbackKB = running->GetFallbackKB();
-  outcome.downloadOk = result == kStateFinished;
+  outcome.downloadOk = result == kStateFinished && packageOk;
   outcome.downloadErrorCode = running->GetErrorCode();
   outcome.downloadErrorText = running->GetErrorText();
+  if (result == kStateFinished && !packageOk) {
+    outcome.downloadErrorCode = static_cast<int32_t>(DownloadError::CheckHashError);
+    outcome.downloadErrorText = DownloadErrorName(DownloadError::CheckHashError);
+  }
   outcome.curlError = running->GetCurlError();
   outcome.lastFailLink = running->GetLastFailLink();
   outcome.repairLink = running->GetRepairLink();
@@ -548,15 +575,14 @@ bool SetupController::Download() {
     finished = std::move(downloader_);
   }
   finished.reset();
-  const std::wstring wideTarget = AnsiToWide(target);
-  if (services_.FileExists(wideTarget + L".cfg")) services_.DeleteFile(wideTarget + L".cfg");
 
   if (closing_) return false;
-  if (result == kStateFinished && services_.FileExists(wideTarget)) {
+  if (outcome.downloadOk) {
     WriteLog("Begin install...\n");
     {
       std::lock_guard<std::mutex> hold(lock_);
-      packagePath_ = wideTarget;
+      packagePath_ = target;
+      package_ = std::move(package);
     }
     SetPage(kPageWorking);
     pageState_ = kPageWorking;
@@ -584,8 +610,10 @@ void SetupController::Install() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     choices.packagePath = packagePath_;
+    choices.package = package_;
     choices.programFolder = programFolder_;
   }
+  choices.cancel = &closing_;
   choices.is64Edition = is64Edition_;
   choices.joinPlan = window_.IsChecked(kCtrlJoinCheck);
   choices.desktopShortcut = window_.IsChecked(kCtrlDesktopCheck);
@@ -607,6 +635,13 @@ void SetupController::Install() {
   if (stats_) stats_->OnInstallStart();
   const bool ok = installing->Install();
   installOk_ = ok;
+  // Cancelled: the record keeps the installation open, so the end report
+  // says it was cancelled.
+  if (!ok && closing_) installCancelled_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    package_.reset();  // the unpacking has ended
+  }
   {
     std::lock_guard<std::mutex> hold(lock_);
     programFolder_ = installing->ProgramFolder();
@@ -660,18 +695,23 @@ int SetupController::OnClose() {
   closeDone_ = false;
   // The closing sequence runs here on the window thread: it stops the
   // download, waits for the worker (and so for the engine's threads), sends
-  // the end report, then ends the dialog. The window is hidden meanwhile.
+  // the end report, then ends the dialog. The window is hidden meanwhile and
+  // answers only what other threads send it.
   CloseWorker();
   window_.EndDialog();
   return 0;
 }
 
-void SetupController::OnCancel() {
+bool SetupController::OnCancel() {
+  // A failed installation clears the end mask: Escape then leaves its page
+  // up (the close button still closes it).
+  if (!allowEnd_) return false;
   window_.Hide();
   closing_ = true;
   StopDownload();
-  JoinWorker();
+  WaitForWorker();
   window_.EndDialog();
+  return true;
 }
 
 FinishOptions SetupController::BuildFinishOptions() const {
@@ -689,15 +729,15 @@ FinishOptions SetupController::BuildFinishOptions() const {
 
 void SetupController::CloseWorker() {
   StopDownload();
-  JoinWorker();
+  WaitForWorker();
   bool installRan;
   {
     std::lock_guard<std::mutex> hold(lock_);
     installRan = install_ != nullptr;
   }
-  // Only an installation starts the token step; without one there is
-  // nothing to wait for.
-  for (int i = 0; installRan && i < kTokenStepPolls; ++i) {
+  // Only an installation starts the token step; without one, or after a
+  // cancel that stopped it before the step, there is nothing to wait for.
+  for (int i = 0; installRan && !installCancelled_ && i < kTokenStepPolls; ++i) {
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (install_->TokenStepDone()) break;
@@ -727,6 +767,17 @@ void SetupController::CloseWorker() {
 
 void SetupController::JoinWorker() {
   if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+// The worker may send to the window while the window thread waits for it:
+// the shell's settings broadcast after the shortcuts goes to every top-level
+// window, this hidden one included, and waits until each has answered. A
+// window thread blocked in a join would never answer, and neither thread
+// would end.
+void SetupController::WaitForWorker() {
+  if (worker_.get_id() == std::this_thread::get_id()) return;
+  while (workerRunning_) window_.AnswerSentMessages(kWorkerWaitSliceMs);
+  JoinWorker();
 }
 
 void SetupController::JoinStartReport() {
@@ -772,7 +823,7 @@ void SetupController::LookUpCookieToken(const std::wstring& programFolder) {
   if (stats_) services_.LookUpCookieToken(*stats_, programFolder);
 }
 
-void SetupController::WriteInfoView(const std::string& text) { WriteLog("%s", text.c_str()); }
+void SetupController::WriteInfoView(const std::string& text) { window_.WriteInfoView(text); }
 
 int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
   WriteLog("ShowFinishWebPage bNewFlag(%d)", newInstall ? 1 : 0);

@@ -121,6 +121,12 @@ class ISetupWindow {
   // Asks the window to close later through its own message queue (WM_CLOSE
   // posted, never sent, so a worker never waits for the window thread).
   virtual void PostClose() = 0;
+  // Answers the messages other threads send to the window while its thread
+  // waits, for up to `milliseconds`; posted messages (clicks, timers, a
+  // posted close) stay queued.
+  virtual void AnswerSentMessages(unsigned milliseconds) = 0;
+  // A line for the testers' information view; dropped while it is not open.
+  virtual void WriteInfoView(const std::string& text) = 0;
   virtual void Hide() = 0;
   // Ends the dialog (called on the window thread by OnClose).
   virtual void EndDialog() = 0;
@@ -235,9 +241,10 @@ class SetupController : public IInstallWindow {
   void OnBtnClose();
   // WM_CLOSE; answers 0.
   int OnClose();
-  // IDCANCEL (Escape): ends at once, without a question and without the end
-  // report, but only after the download stopped and the worker ended.
-  void OnCancel();
+  // IDCANCEL (Escape): while the end mask lets it (AllowEnd), ends at once,
+  // without a question and without the end report, but only after the
+  // download stopped and the worker ended. Answers whether it ended.
+  bool OnCancel();
   // Takes a folder chosen in the folder dialog (appends the product's
   // folder name unless it is in it).
   void TakeBrowsedFolder(const std::wstring& chosen);
@@ -260,6 +267,9 @@ class SetupController : public IInstallWindow {
   void CloseWorker();
   // Blocks until the installation worker ended.
   void JoinWorker();
+  // The same on the window thread: answers what the worker sends to the
+  // window meanwhile (see WaitForWorker in the source).
+  void WaitForWorker();
 
   // State read by the painting and by tests.
   int PageState() const { return pageState_.load(); }
@@ -325,6 +335,8 @@ class SetupController : public IInstallWindow {
   std::atomic<int> downloadPercent_{0};
   std::atomic<bool> usedFallback_{false};
   std::atomic<bool> installing_{false};
+  // The installation worker runs (set before it starts, cleared as it ends).
+  std::atomic<bool> workerRunning_{false};
   std::atomic<int> countdown_{kCountdownStart};
   std::atomic<int> savedChoices_{0};
   std::atomic<uint32_t> downloadStartTick_{0};
@@ -344,6 +356,7 @@ class SetupController : public IInstallWindow {
   std::atomic<bool> downloadOk_{false};
   std::atomic<bool> installOk_{false};
   std::atomic<bool> productStarted_{false};
+  std::atomic<bool> installCancelled_{false};
 
   std::string versionText_ = "1.0.0.0";
   std::string versionNumber_ = "1.0.0.1";
@@ -351,13 +364,16 @@ class SetupController : public IInstallWindow {
   std::wstring releaseLabel_;
   std::string installOption_, installSource_, appFrom_;
 
-  // Guards programFolder_, proposedFolder_, packagePath_, downloader_ and install_.
+  // Guards programFolder_, proposedFolder_, packagePath_, package_, downloader_ and install_.
   mutable std::mutex lock_;
   std::wstring programFolder_;
   // The folder the window opened with; the end report's "changed" compares
   // the folder of the installation with it.
   std::wstring proposedFolder_;
   std::wstring packagePath_;
+  // The verified package, held from the download's end until the
+  // installation has read it.
+  std::shared_ptr<const IReadAtSource> package_;
   std::unique_ptr<IDownloader> downloader_;
   std::unique_ptr<ISetupServices::IInstallRun> install_;
   bool tokenStepStarted_ = false;

@@ -96,6 +96,8 @@ bool SystemSetupServices::FileExists(const std::wstring& path) { return ::FileEx
 void SystemSetupServices::DeleteFile(const std::wstring& path) { DeleteFileAt(path); }
 
 std::wstring SystemSetupServices::DownloadTarget(const std::wstring& file) {
+  // The folder chain is made refusing links (the profile is the user's to
+  // write); the target itself is opened held by the engine.
   return GetDownloadsSubPath(GetProductFolderName(), file, true);
 }
 

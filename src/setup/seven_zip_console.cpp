@@ -47,7 +47,8 @@ int SevenZipAloneMainW(int argc, const wchar_t* const argv[],
                 kSevenZipExitCommandLine);
   }
   std::string reason;
-  const int result = ExtractSevenZipArchive(archive, folder, callbacks.progress, reason);
+  const int result =
+      ExtractSevenZipArchive(archive, folder, callbacks.progress, reason, callbacks.cancelled);
   if (result != kSevenZipOk) return Fail(callbacks, message, result, reason, kSevenZipExitFatal);
   return kSevenZipExitOk;
 }

@@ -11,6 +11,7 @@
 struct SevenZipConsoleCallbacks {
   std::function<void(int position)> progress;  // unpacked share in percent
   std::function<void(int code)> error;         // a SevenZipResult
+  std::function<bool()> cancelled;             // asked before each file; may be empty
 };
 
 // The console archiver's exit codes.

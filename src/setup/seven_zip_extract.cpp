@@ -261,7 +261,8 @@ int Extraction::FinishBlock() {
 }  // namespace
 
 int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message) {
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled) {
   static std::once_flag crcTable;
   std::call_once(crcTable, [] { CrcGenerateTable(); });
 
@@ -318,6 +319,10 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
   ProgressShare share(progress, total);
   Extraction extraction(archive, db, share, message);
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
+    if (cancelled && cancelled()) {
+      message = "Cancelled";
+      return kSevenZipCancelled;
+    }
     const std::vector<std::wstring>& parts = entryParts[i];
     const bool isDir = SzArEx_IsDir(&db, i);
     fs::path target;
@@ -343,14 +348,15 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
 }
 
 int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message) {
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled) {
   FileReadAtSource archive;
   int openError = 0;
   if (!archive.Open(path, openError)) {
     message = "Can not open archive : " + WideToOem(path);
     return kSevenZipReadError;
   }
-  const int result = ExtractSevenZipArchive(archive, folder, progress, message);
+  const int result = ExtractSevenZipArchive(archive, folder, progress, message, cancelled);
   if (result != kSevenZipOk && message.rfind("Can not read archive", 0) == 0) {
     message = "Can not read archive : " + WideToOem(path);
   }

@@ -28,6 +28,8 @@ enum SevenZipResult : int {
   // An entry whose name leads outside the folder (see archive_entry_name.h),
   // or a path that would pass through a link: nothing is unpacked.
   kSevenZipUnsafeEntry = 0x7A01,
+  // The cancel check answered true before a file was written.
+  kSevenZipCancelled = 0x7A02,
 };
 
 // Called with the unpacked share in percent (0 to 100) whenever it grows.
@@ -39,10 +41,14 @@ using SevenZipProgress = std::function<void(int percent)>;
 // kSevenZipUnsafeEntry; another method: kSevenZipUnsupported). A file whose
 // bytes fail to decode or whose CRC does not match is removed again and ends
 // the extraction; the files before it stay. `message` says what failed.
+// `cancelled` (may be empty) is asked before each file is written: true ends
+// the extraction there with kSevenZipCancelled.
 int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message);
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled = nullptr);
 
 // The same for the archive file at `path` (kSevenZipReadError when it cannot
 // be opened).
 int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message);
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled = nullptr);

@@ -93,6 +93,7 @@ bool SevenZipRunner::ExtractFromFile(const std::wstring& archive, const std::wst
   SevenZipConsoleCallbacks callbacks;
   callbacks.progress = [this](int position) { callback_.OnProgress(position); };
   callbacks.error = [this](int code) { callback_.OnError(code); };
+  callbacks.cancelled = [this] { return callback_.IsCancelled(); };
   std::string message;
   const int exitCode =
       SevenZipAloneMainW(static_cast<int>(argv.size()), argv.data(), callbacks, &message);
@@ -160,7 +161,8 @@ bool SevenZipRunner::ExtractFromSource(const IReadAtSource& archive, const std::
                                        std::string& error) {
   std::string message;
   const int result = ExtractSevenZipArchive(
-      archive, folder, [this](int position) { callback_.OnProgress(position); }, message);
+      archive, folder, [this](int position) { callback_.OnProgress(position); }, message,
+      [this] { return callback_.IsCancelled(); });
   if (result != kSevenZipOk) {
     callback_.OnError(result);
     error = message;

@@ -13,6 +13,8 @@ class I7zFileInfoCallback {
  public:
   virtual void OnProgress(int position) = 0;  // 0
   virtual void OnError(int code) = 0;         // 1
+  // Asked before each file is written: true stops the unpacking there.
+  virtual bool IsCancelled() { return false; }  // 2
 
  protected:
   ~I7zFileInfoCallback() = default;
@@ -26,17 +28,20 @@ constexpr int kSevenZipRunnerError = 263;
 // unpack callback: (100, position) and (101, code).
 class C7ZOperator : public I7zFileInfoCallback {
  public:
-  explicit C7ZOperator(UnpackCallback callback) : callback_(std::move(callback)) {}
+  explicit C7ZOperator(UnpackCallback callback, UnpackCancelCheck cancelled = nullptr)
+      : callback_(std::move(callback)), cancelled_(std::move(cancelled)) {}
   virtual ~C7ZOperator() = default;
 
   void OnProgress(int position) override;
   void OnError(int code) override;
+  bool IsCancelled() override { return cancelled_ && cancelled_(); }
 
   // The last error code received; 0 when none.
   int LastError() const { return lastError_; }
 
  private:
   UnpackCallback callback_;
+  UnpackCancelCheck cancelled_;
   int lastError_ = 0;
 };
 

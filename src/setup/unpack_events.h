@@ -13,3 +13,8 @@ enum UnpackEventCode : int {
 };
 
 using UnpackCallback = std::function<void(int code, int value, void* unused)>;
+
+// Asked by the extractor before it writes each file of the archive: true
+// stops the unpacking there (the installation was cancelled). The unpacking
+// then ends with E_ABORT and reports no failure (no (2, ...) event).
+using UnpackCancelCheck = std::function<bool()>;

@@ -1,11 +1,13 @@
 #include "system/curl_tls.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "system/curl_handle.h"
 #include "system/shared_ca_store.h"
 #include "system/site_settings.h"
+#include "system/tls_peer_check.h"
 
 namespace {
 
@@ -21,6 +23,12 @@ int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 }  // namespace
+
+bool IsSchannel() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info != nullptr && info->ssl_version != nullptr &&
+         std::strncmp(info->ssl_version, "Schannel", 8) == 0;
+}
 
 void EnsureCurlGlobalInit() {
   static std::once_flag once;
@@ -47,9 +55,23 @@ CURLcode ApplyTlsOptions(CURL* curl) {
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  if (IsSchannel()) {
+    // Schannel fails the handshake when a certificate names no revocation
+    // source or the source cannot be reached (0x80092012), as behind many
+    // company proxies; best effort still refuses a certificate known to be
+    // revoked. Other TLS libraries check no revocation here.
+    set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    set(CURLOPT_PROXY_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  }
   // libcurl copies string options, so the local copy may go.
   const std::string caFile = TlsCaFile();
   if (!UseSharedCaStore(curl, caFile) && !caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
+  // With a CA file libcurl checks the chain and the host under Schannel
+  // itself; against the system's roots the setup's own check does.
+  if (caFile.empty()) {
+    const CURLcode check = InstallTlsPeerCheck(curl);
+    if (first == CURLE_OK) first = check;
+  }
   return first;
 }
 

@@ -31,9 +31,14 @@ struct TransferOptions {
 CURLcode ApplyTransferOptions(CURL* curl, const TransferOptions& options);
 
 // Verification of the peer and of its host name (also for a proxy spoken to
-// over TLS), and the CA file in force. Answers the first option libcurl
+// over TLS), the CA file in force, and under Schannel revocation checks on a
+// best-effort basis (a missing or unreachable revocation source does not
+// fail the handshake; a revoked certificate still does). Answers the first option libcurl
 // refused, CURLE_OK when all were taken.
 CURLcode ApplyTlsOptions(CURL* curl);
+
+// Whether libcurl's TLS library is Windows' Schannel.
+bool IsSchannel();
 
 // The CA file transfers trust: the one set for a test, else the build's
 // setting; empty for the system's roots.

@@ -1,5 +1,6 @@
 #include "system/folders.h"
 
+#include "system/link_guard.h"
 #include "system/platform_misc.h"
 #include "system/platform_primitives.h"
 #include "system/query_chains.h"
@@ -125,9 +126,17 @@ std::wstring GetDownloadsSubPath(const std::wstring& sub, const std::wstring& fi
   // Downloads is taken as the folder beside Documents, not asked of the system.
   std::wstring documents;
   if (!GetDocumentsFolder(documents)) return std::wstring();
-  const std::wstring downloads = PathJoin(PathParent(documents), L"Downloads");
+  const std::wstring profile = PathParent(documents);
+  const std::wstring downloads = PathJoin(profile, L"Downloads");
   if (downloads.empty()) return downloads;
-  return SubPathOf(downloads, sub, file, create);
+  if (!create) return SubPathOf(downloads, sub, file, false);
+  // The user's profile is writable by every process of the user: the folders
+  // are made one at a time, and a link planted on the way gives no path.
+  std::wstring folder;
+  if (!MakeFolderChainNoFollow(profile, PathJoin(L"Downloads", sub), folder)) {
+    return std::wstring();
+  }
+  return file.empty() ? folder : PathJoin(folder, file);
 }
 
 bool GetProgramFilesSubPath(const std::wstring& sub, bool create, bool native, std::wstring& path) {

@@ -40,7 +40,9 @@ bool GetDocumentsFolder(std::wstring& path);
 // Documents joined with `sub` (created when `create`), then with `file` when
 // not empty. Empty on failure.
 std::wstring GetDocumentsSubPath(const std::wstring& sub, const std::wstring& file, bool create);
-// "Downloads" beside Documents, then as GetDocumentsSubPath.
+// "Downloads" beside Documents, then as GetDocumentsSubPath; with `create`
+// the folders below the profile are made refusing links
+// (MakeFolderChainNoFollow): empty when one is in the way.
 std::wstring GetDownloadsSubPath(const std::wstring& sub, const std::wstring& file, bool create);
 // Program Files (the native one for `native` on 64-bit Windows) joined with
 // `sub`; with `create` the answer is that of CreateDirectoryChain.

@@ -7,7 +7,8 @@
 # asked again, "Yes" ends the process within a few seconds, nothing is
 # installed, and the end report
 # recorded by the stand-in says the download was cancelled
-# (install_status "donwload_cancel").
+# (install_status "donwload_cancel"); both reports carry the release's
+# version without its dots ("1141").
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
@@ -26,11 +27,7 @@ window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 
 check "the window is painted" run_wait_painted "$window"
 wine_click "$window" 311 374
 check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
-# The download runs once a mirror has answered the engine's length query
-# (a range answer, being slow, is logged only when it ends).
-sending() { grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log; }
-wait_sending() { local i; for i in $(seq 1 240); do sending && return 0; sleep 0.25; done; return 1; }
-check "the download is running" wait_sending || exit 1
+check "the download is running" run_wait_sending || exit 1
 
 question=""
 # The question box: a window named after the product alone.
@@ -62,6 +59,11 @@ check "nothing was installed" [ ! -e "$RUN_FOLDER/$RUN_PRODUCT.exe" ]
 check "the product was not started" [ ! -e "$RUN_STARTS" ]
 cancel_report() { grep -lqE '"install_status" *: *"donwload_cancel"' "$RUN_STATS"/*/json_data 2>/dev/null; }
 check "the end report says the download was cancelled (donwload_cancel)" cancel_report
+start_report=$(run_report_of start)
+check "the start report's app object: version \"1141\"" run_versions_are "$start_report" 1141 1
+end_report=$(run_report_of donwload_cancel)
+check "the end report's app and install objects: version \"1141\"" \
+  run_versions_are "$end_report" 1141 2
 check "the log ends with Exit app." run_log_has "Exit app."
 
 echo "timing: ended ${ended_after} s after \"Yes\""

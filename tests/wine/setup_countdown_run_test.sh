@@ -6,8 +6,10 @@
 # with " --installmode --runapp"; the thank-you address, with its tracking
 # parameters, was opened through the shell (the prefix's browser is a
 # recorder); the end report recorded by the statistics stand-in says
-# success, auto_install "true" and names the mirrors used. Then the setup
-# has ended by itself.
+# success, auto_install "true" and names the mirrors used; both reports carry
+# the release's version without its dots ("1141"). Then the setup has ended
+# by itself, and its install log has no progress lines ("pos:"), which belong
+# to the information view alone.
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (build/win32-loopback).
 set -uo pipefail
@@ -98,6 +100,11 @@ desktop_follows_choice() {
   else [ ! -e "$user_dir/Desktop/$RUN_PRODUCT.lnk" ]; fi
 }
 check "the desktop shortcut follows the reported create_desktop" desktop_follows_choice
+check "the end report's app and install objects: version \"1141\"" \
+  run_versions_are "$end_report" 1141 2
+start_report=$(run_report_of start)
+check "the start report's app object: version \"1141\"" run_versions_are "$start_report" 1141 1
+check "the install log has no progress lines" bash -c '! tr -d "\r" <"$0" | grep -q "pos:"' "$RUN_LOG"
 
 echo "timing: window open after $((opened - begin)) s, countdown ${counted} s, whole run ${ended} s"
 if [ "$failures" -ne 0 ]; then

@@ -19,6 +19,7 @@
 
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
+#include "system/curl_tls.h"
 #include "system/file_io.h"
 #include "system/install_log.h"
 #include "system/text_convert.h"
@@ -35,6 +36,9 @@ block verification and repair. DESCRIPTOR is a file or an http(s) URL.
 Options:
   --timeout SECONDS  give up (Stop) after this long; default 3600
   --log PATH         write the engine's log lines to PATH
+  --ca-file PEM      trust the CA certificates in PEM for https mirrors instead
+                     of the system's roots (a private or test CA); the peer and
+                     its host name are verified either way
   --plain            plain progress lines even on a terminal
   --help             print this text
 
@@ -47,6 +51,7 @@ struct Options {
   std::string descriptor;
   std::string target;
   std::string logPath;
+  std::string caFile;
   long timeoutSeconds = 3600;
   bool plain = false;
   bool help = false;
@@ -60,7 +65,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (word == "--plain") {
       options.plain = true;
-    } else if (word == "--timeout" || word == "--log") {
+    } else if (word == "--timeout" || word == "--log" || word == "--ca-file") {
       if (i + 1 == argc) {
         error = word + " needs a value";
         return false;
@@ -68,6 +73,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       const std::string value = argv[++i];
       if (word == "--log") {
         options.logPath = value;
+      } else if (word == "--ca-file") {
+        options.caFile = value;
       } else {
         char* end = nullptr;
         options.timeoutSeconds = std::strtol(value.c_str(), &end, 10);
@@ -212,6 +219,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.logPath.empty()) GetLog().Init(AnsiToWide(options.logPath));
+  if (!options.caFile.empty()) {
+    std::string pem;
+    if (!ReadWholeFile(AnsiToWide(options.caFile), pem)) {
+      std::fprintf(stderr, "orvane-fetch: cannot read the CA file %s\n", options.caFile.c_str());
+      return 2;
+    }
+    SetTlsCaFileForTesting(options.caFile);
+  }
 
   EndWaiter waiter;
   DownloaderCurl downloader;

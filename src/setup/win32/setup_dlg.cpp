@@ -87,7 +87,9 @@ SetupDlg::SetupDlg(std::string installOption, std::string installSource)
   fixedSize_ = true;
   designWidth_ = kDesignWidth;
   designHeight_ = kDesignHeight;
-  // Escape and the close box go through OnClose like every other close.
+  // The base never ends this dialog by itself: Escape goes to the controller,
+  // which ends it only while the end mask (AllowEnd) lets it, and only after
+  // the download stopped and the installation worker ended.
   endMask_ = 0;
 }
 
@@ -447,9 +449,10 @@ INT_PTR SetupDlg::OnCommand(WPARAM wParam, LPARAM) {
   if (!controller_) return 0;
   const int command = LOWORD(wParam);
   if (command == IDCANCEL) {
-    // Escape ends the dialog at once, but never under a running download.
-    controller_->OnCancel();
-    return 1;
+    // Escape ends the dialog at once while the end mask lets it (the download
+    // stopped and the worker ended first); otherwise it is a command nothing
+    // handles.
+    return controller_->OnCancel() ? 1 : 0;
   }
   if (command == kCmdBrowse) {
     OnBtnBrowse();
@@ -585,6 +588,16 @@ void SetupDlg::ShowPlainMessage(const std::wstring& text, const std::wstring& ca
 }
 
 void SetupDlg::PostClose() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+void SetupDlg::AnswerSentMessages(unsigned milliseconds) {
+  // Returns as soon as a message is sent to this thread (or the time is up);
+  // the peek then delivers the sent messages and removes nothing posted.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_SENDMESSAGE);
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+void SetupDlg::WriteInfoView(const std::string& text) { AddInfoViewLine(text.c_str()); }
 
 void SetupDlg::Hide() {
   ::KillTimer(window_, kRepaintTimer);

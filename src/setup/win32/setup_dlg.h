@@ -55,6 +55,8 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
                    const std::wstring& button) override;
   void ShowPlainMessage(const std::wstring& text, const std::wstring& caption) override;
   void PostClose() override;
+  void AnswerSentMessages(unsigned milliseconds) override;
+  void WriteInfoView(const std::string& text) override;
   void Hide() override;
   void EndDialog() override;
   void Invalidate() override;

@@ -29,8 +29,7 @@ bool CurlUsesOpenSsl() {
 // so that transfers that never get one never pay for it.
 struct SharedStore {
   std::string caFile;  // empty: libcurl's built-in file and folder
-  bool built = false;
-  StorePtr store;  // null when nothing could be loaded
+  StorePtr store;      // null until a build loaded something
 };
 
 std::mutex g_storesLock;
@@ -61,16 +60,16 @@ StorePtr BuildStore(const std::string& caFile) {
   return store;
 }
 
-// The store of `entry`, built by the first caller; null when nothing
-// could be loaded.
+// The store of `entry`, built by the first caller that finds the CA file
+// readable; null when nothing could be loaded. A failed build is not kept:
+// the next verification reads the file again (it may have been put in
+// place since), so one missing file does not fail the process's every
+// later transfer.
 X509_STORE* StoreOf(SharedStore* entry) {
   // Held while building, so that connections verifying together build it
   // once.
   std::lock_guard<std::mutex> hold(g_storesLock);
-  if (!entry->built) {
-    entry->store = BuildStore(entry->caFile);
-    entry->built = true;
-  }
+  if (!entry->store) entry->store = BuildStore(entry->caFile);
   return entry->store.get();
 }
 
@@ -93,9 +92,13 @@ int VerifyChain(X509_STORE_CTX* connection, void* data) {
     return 0;
   }
   // The connection's parameters (purpose, depth, security level, host when
-  // set) on top of the store's flags.
-  X509_VERIFY_PARAM_set1(X509_STORE_CTX_get0_param(shared.get()),
-                         X509_STORE_CTX_get0_param(connection));
+  // set) on top of the store's flags. Without them the chain would be
+  // checked without the host name: no verification at all.
+  if (X509_VERIFY_PARAM_set1(X509_STORE_CTX_get0_param(shared.get()),
+                             X509_STORE_CTX_get0_param(connection)) != 1) {
+    X509_STORE_CTX_set_error(connection, X509_V_ERR_OUT_OF_MEM);
+    return 0;
+  }
   const int verified = X509_verify_cert(shared.get());
   X509_STORE_CTX_set_error(connection, X509_STORE_CTX_get_error(shared.get()));
   X509_STORE_CTX_set_error_depth(connection, X509_STORE_CTX_get_error_depth(shared.get()));

@@ -131,7 +131,7 @@ TEST_F(EngineTest, ACorruptBlockIsFetchedAgainByOneRepairRange) {
     std::remove(target_.c_str());
     ASSERT_TRUE(StartMirrors(specs));
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
     const std::string descriptor = Descriptor(urls_);
     ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
@@ -279,6 +279,52 @@ TEST_F(EngineTest, AnIncompleteFileOnDiskIsRewritten) {
   EXPECT_TRUE(TargetBytes() == bytes_);
 }
 
+// The verified target is handed over still held: whatever is done to its
+// name afterwards (renamed, deleted, another file put in its place), the
+// handle reads the verified bytes; it is handed over once, and a run that
+// found it complete on disk hands it over the same way.
+TEST_F(EngineTest, TheVerifiedTargetIsHandedOverHeld) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{}}));
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "complete on disk" : "downloaded");
+    if (present) scratch_.WriteFile("target.bin", bytes_);
+    EventRecorder events;
+    auto downloader = NewDownloader();
+    ASSERT_EQ(downloader->SetCallback(events.Callback()), kS_OK);
+    const std::string descriptor = Descriptor(urls_);
+    ASSERT_EQ(downloader->StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+    Event end{0, 0, 0};
+    ASSERT_TRUE(events.WaitForEnd(end));
+    ASSERT_EQ(end.event, kEventFinished);
+    EXPECT_EQ(end.value2 == 1 && end.value1 == 0, present);
+    std::unique_ptr<IReadAtSource> held = downloader->TakeVerifiedFile();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(downloader->TakeVerifiedFile(), nullptr) << "handed over twice";
+    downloader.reset();
+
+    std::rename(target_.c_str(), (target_ + ".away").c_str());
+    scratch_.WriteFile("target.bin", std::string(kPackageSize, 'x'));
+    std::remove((target_ + ".away").c_str());
+    std::string read(kPackageSize, '\0');
+    ASSERT_EQ(held->Size(), kPackageSize);
+    ASSERT_TRUE(held->ReadAt(0, &read[0], read.size()));
+    EXPECT_TRUE(read == bytes_);
+    held.reset();
+    std::remove(target_.c_str());
+  }
+}
+
+// A failed run hands nothing over.
+TEST_F(EngineTest, AFailedRunHandsNothingOver) {
+  MakePackage(300000);
+  ASSERT_TRUE(StartMirrors({MirrorSpec{{"--status", "404"}, false, -1}}));
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+  EXPECT_EQ(end.event, kEventFailed);
+  EXPECT_EQ(downloader->TakeVerifiedFile(), nullptr);
+}
+
 struct DescriptorCase {
   const char* name;
   std::string text;
@@ -297,7 +343,7 @@ TEST_F(EngineTest, DescriptorsTheEngineCannotUseFailBeforeAnyRequest) {
   for (const DescriptorCase& c : cases) {
     SCOPED_TRACE(c.name);
     EventRecorder events;
-    ProbedDownloader downloader;
+    DownloaderCurl downloader(ProbedNetwork({}));
     downloader.SetCallback(events.Callback());
     ASSERT_EQ(downloader.StartFromText(c.text.c_str(), c.text.size(), target_), kS_OK);
     Event end{0, 0, 0};

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,13 @@ const char kUntrustedCert[] = "{untrusted-cert}";
 enum class Mirrors {
   kOneAmongHealthy,  // the faulty mirror first, then two healthy ones
   kEveryMirror,      // only faulty mirrors
+  kListed,           // the row's `listed` mirrors, in order
+};
+
+// One mirror of a kListed row.
+struct ListedMirror {
+  std::vector<std::string> args;
+  bool faulty;
 };
 
 // What the engine's records must show of the fault.
@@ -65,6 +76,7 @@ struct FaultRow {
   int64_t wrote;       // kTakenOver: bytes each of their ranges wrote
   const char* logEnd;  // how the faulty mirror logged a request ("" any)
   std::chrono::seconds notBefore;
+  std::vector<ListedMirror> listed;  // kListed: the mirrors, the first logging `logEnd`
 };
 
 // Failure messages name the row.
@@ -83,7 +95,8 @@ FaultRow Verified(const char* name, std::vector<std::string> fault, Evidence evi
                "",
                0,
                "",
-               0s};
+               0s,
+               {}};
   return row;
 }
 
@@ -101,7 +114,8 @@ FaultRow Failed(const char* name, std::vector<std::string> fault, DownloadError 
                "",
                0,
                "",
-               0s};
+               0s,
+               {}};
   return row;
 }
 
@@ -212,6 +226,20 @@ std::vector<FaultRow> Rows() {
       With(Verified("TransfersRefused_One", transfersFail, E::kTakenOver), takenOver(0, "")),
       With(Failed("TransfersRefused_Every", transfersFail, kGaveUp, kErrorStatus, E::kTakenOver),
            takenOver(0, "")),
+      // One mirror cuts every answer after 200 kB, one is healthy and slow,
+      // one corrupts 4 KiB of block 1 past the cut of the first mirror's
+      // second range (1.5 MiB + 200 kB): that range's continuation runs on
+      // the fastest other mirror, the corrupting one, and writes the bad
+      // bytes; the block's other bytes are that mirror's and the cutting
+      // one's. The repair must come from the slow mirror.
+      With(Verified("CorruptContinuation_Listed", {}, E::kRepaired),
+           [](FaultRow& row) {
+             row.mirrors = Mirrors::kListed;
+             row.logEnd = "cut";
+             row.listed = {{{"--close-after", "200000"}, true},
+                           {{"--throttle", "300000"}, false},
+                           {{"--corrupt", "1900000:4096"}, true}};
+           }),
   };
 }
 
@@ -233,16 +261,24 @@ class EngineFaultMatrix : public EngineTest, public testing::WithParamInterface<
       fault.insert(fault.end(), {"--tls-cert", certs_->SelfSigned().cert, "--tls-key",
                                  certs_->SelfSigned().key});
     }
+    std::vector<MirrorSpec> specs;
+    if (row.mirrors == Mirrors::kListed) {
+      for (const ListedMirror& mirror : row.listed) {
+        specs.push_back(MirrorSpec{mirror.args, false, -1});
+        faulty_.push_back(mirror.faulty);
+      }
+      return StartMirrors(specs);
+    }
     const size_t faulty = row.mirrors == Mirrors::kOneAmongHealthy ? 1 : row.faultyCount;
-    std::vector<MirrorSpec> specs(faulty, MirrorSpec{fault, false, -1});
+    specs.assign(faulty, MirrorSpec{fault, false, -1});
+    faulty_.assign(faulty, true);
     if (row.mirrors == Mirrors::kOneAmongHealthy) specs.resize(3);
-    faulty_ = faulty;
     return StartMirrors(specs);
   }
 
   bool IsFaulty(const std::string& url) const {
-    for (size_t i = 0; i < faulty_; ++i) {
-      if (url == urls_[i]) return true;
+    for (size_t i = 0; i < faulty_.size(); ++i) {
+      if (faulty_[i] && url == urls_[i]) return true;
     }
     return false;
   }
@@ -253,7 +289,7 @@ class EngineFaultMatrix : public EngineTest, public testing::WithParamInterface<
   Event LaterRun() {
     const std::string nowhere = "http://127.0.0.9:1/download/pkg.bin";
     EventRecorder events;
-    ProbedDownloader later({{"127.0.0.9", 1}});
+    DownloaderCurl later(ProbedNetwork({{"127.0.0.9", 1}}));
     later.SetCallback(events.Callback());
     const std::string descriptor = Descriptor({nowhere});
     EXPECT_EQ(later.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
@@ -262,7 +298,8 @@ class EngineFaultMatrix : public EngineTest, public testing::WithParamInterface<
     return end;
   }
 
-  size_t faulty_ = 0;
+  // Per mirror started: whether it is a faulty one.
+  std::vector<bool> faulty_;
   ScratchFolder certFolder_;
   std::unique_ptr<TestCertificates> certs_;
 };
@@ -323,10 +360,10 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
     const RangeItem& range = snapshot.ranges.at(id);
     if (IsFaulty(range.url)) faultyRanges.push_back(range);
   }
-  const bool healthyLeft = row.mirrors == Mirrors::kOneAmongHealthy;
+  const bool healthyLeft = row.mirrors != Mirrors::kEveryMirror;
   switch (row.evidence) {
     case Evidence::kServed:
-      for (size_t i = 0; i < faulty_; ++i) {
+      for (size_t i = 0; i < faulty_.size(); ++i) {
         std::vector<UrlSizeRecord> sizes;
         downloader->GetUrlSizes(sizes);
         ASSERT_EQ(sizes.size(), used.size());
@@ -334,7 +371,7 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
       }
       break;
     case Evidence::kLeftOut:
-      for (size_t i = 0; i < faulty_; ++i) {
+      for (size_t i = 0; i < faulty_.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(all[i].pingOk);
         const int64_t reported = row.reported == kFileSize ? size : row.reported;
@@ -362,7 +399,7 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
         EXPECT_EQ(range.pos, range.start) << "range " << range.id << " wrote a wrong answer";
         EXPECT_NE(range.status, E_Status_Runing) << range.id;
       }
-      ASSERT_EQ(used.size(), healthyLeft ? 3u : faulty_);
+      ASSERT_EQ(used.size(), healthyLeft ? 3u : faulty_.size());
       for (size_t i = 0; i < used.size(); ++i) {
         SCOPED_TRACE(i);
         if (IsFaulty(used[i].url)) {
@@ -406,7 +443,13 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
       EXPECT_LE(repairs.size(), static_cast<size_t>(kMaxRepairPasses) + 1);
       const std::string link = downloader->GetRepairLink();
       EXPECT_EQ(link, repairs.back().url);
-      EXPECT_EQ(IsFaulty(link), !healthyLeft) << link;
+      if (row.mirrors == Mirrors::kListed) {
+        // Which mirror's bytes block 1 holds in the end is not one range's:
+        // a slow healthy repair may be moved on or split. The verified file
+        // (above) is the evidence that the corrupting mirror's bytes went.
+      } else {
+        EXPECT_EQ(IsFaulty(link), !healthyLeft) << link;
+      }
       break;
     }
   }
@@ -414,7 +457,7 @@ TEST_P(EngineFaultMatrix, RunEndsAsTheRowStates) {
   // No range asked a mirror the survey left out.
   downloader.reset();
   if (row.evidence == Evidence::kLeftOut) {
-    for (size_t i = 0; i < faulty_; ++i) EXPECT_TRUE(Gets(i).empty()) << i;
+    for (size_t i = 0; i < faulty_.size(); ++i) EXPECT_TRUE(Gets(i).empty()) << i;
   }
   // The faulty mirror's log shows the fault (a connection is logged once it
   // has ended, which for a held one is when the engine let it go).
@@ -444,6 +487,69 @@ INSTANTIATE_TEST_SUITE_P(EngineMirrorFaults, EngineFaultMatrix, testing::ValuesI
                          [](const testing::TestParamInfo<FaultRow>& info) {
                            return std::string(info.param.name);
                          });
+
+// Two mirrors that each delivered a whole range and then died while their
+// other range ran: every range moved to either fails at once, and the
+// finished ranges' speeds rank mirrors that are gone. The run must fail with
+// the dispatcher's code (16) within a pass or two of the last mirror found
+// failing, having added no more than a continuation per failed range.
+TEST_F(EngineTest, MirrorsThatDieAfterDeliveringARangeEndTheRun) {
+  MakePackage(kPackageSize);
+  // The first answer of each mirror stays silent after its headers: that
+  // range is still running when the mirror dies; the other one finishes.
+  const std::vector<std::string> firstAnswerHangs{"--faulty-gets", "1", "--stall-after", "0"};
+  ASSERT_TRUE(StartMirrors({{firstAnswerHangs}, {firstAnswerHangs}}));
+  std::mutex lock;
+  std::condition_variable changed;
+  std::set<std::string> delivered;
+  auto downloader = NewDownloader();
+  downloader->SetCallback([&](int32_t event, intptr_t value1, intptr_t value2) {
+    if (event == kEventRangeEnded && value2 != 0) {
+      // Sent under the download lock: the range may be read here.
+      const RangeItem& range = *reinterpret_cast<const RangeItem*>(value2);
+      if (range.status == E_Status_Succeed) {
+        std::lock_guard<std::mutex> hold(lock);
+        delivered.insert(range.url);
+        changed.notify_all();
+      }
+    }
+    (void)value1;
+    return events_.Callback()(event, value1, value2);
+  });
+  const std::string descriptor = Descriptor(urls_);
+  ASSERT_EQ(downloader->StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, kHangGuard, [&] { return delivered.size() == 2; }))
+        << "each mirror should have delivered a range";
+  }
+  ProgressSnapshot atDeath;
+  downloader->GetProgress(atDeath);
+  for (auto& mirror : mirrors_) mirror->Stop(SIGKILL);
+
+  Event end{0, 0, 0};
+  ASSERT_TRUE(events_.WaitForEnd(end, kHangGuard)) << "no event 4 or 5: the run hangs";
+  EXPECT_EQ(end.event, kEventFailed);
+  // The dispatcher's code: 16, or 19 when a verification pass had meanwhile
+  // scheduled the fetch of blocks the dead ranges left short (it does when
+  // the file has its full length, which depends on which range of each
+  // mirror hung).
+  const int32_t error = downloader->GetErrorCode();
+  EXPECT_TRUE(error == static_cast<int32_t>(DownloadError::DispatchFailError) ||
+              error == static_cast<int32_t>(DownloadError::RepairFailError))
+      << downloader->GetErrorText();
+  EXPECT_FALSE(downloader->IsDownloading());
+  ProgressSnapshot snapshot;
+  downloader->GetProgress(snapshot);
+  // Once the mirrors are gone, at most one pass adds ranges: a continuation
+  // for each range that died and a split piece for each finished one. None
+  // of them could write a byte.
+  const int32_t before = static_cast<int32_t>(atDeath.ranges.size());
+  EXPECT_LE(snapshot.ranges.size() - atDeath.ranges.size(),
+            static_cast<size_t>(snapshot.initialRanges));
+  for (const RangeItem& range : RangesFrom(snapshot, before))
+    EXPECT_EQ(range.pos, range.start) << "range " << range.id << " on a dead mirror wrote";
+}
 
 }  // namespace
 }  // namespace engine_test

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "download/curl_mirror_prober.h"
 #include "download/downloader_curl.h"
 #include "net/mirror/mirror_fixture.h"
 #include "system/icmp_ping.h"
@@ -117,30 +118,44 @@ class EventRecorder {
   std::vector<Event> events_;
 };
 
-// A downloader whose ICMP round-trip times can be set per host; hosts
-// without a set time are pinged for real.
-class ProbedDownloader : public DownloaderCurl {
+// Answers the survey's echo from a table of round-trip times per host; the
+// length and capacity questions, and the echo of hosts without a set time,
+// go to the network.
+class TablePingProber : public IMirrorProber {
  public:
-  explicit ProbedDownloader(std::map<std::string, int32_t> pingTimes = {})
-      : pingTimes_(std::move(pingTimes)) {}
-  ~ProbedDownloader() override { StopAndJoin(); }
-
-  bool CheckPing(const std::string& url, int32_t& roundTripMs) override {
-    ++pings_;
+  TablePingProber(const std::atomic<bool>& cancel, const ProxySettings& proxy,
+                  std::map<std::string, int32_t> pingTimes, std::shared_ptr<std::atomic<int>> pings)
+      : network_(cancel, proxy), pingTimes_(std::move(pingTimes)), pings_(std::move(pings)) {}
+  bool Ping(const std::string& url, int32_t& roundTripMs) override {
+    ++*pings_;
     const size_t scheme = url.find("//");
     const std::string host =
         HostWithoutPort(url.substr(scheme + 2, url.find('/', scheme + 2) - scheme - 2));
     const auto set = pingTimes_.find(host);
-    if (set == pingTimes_.end()) return DownloaderCurl::CheckPing(url, roundTripMs);
+    if (set == pingTimes_.end()) return network_.Ping(url, roundTripMs);
     roundTripMs = set->second;
     return true;
   }
-  int Pings() const { return pings_; }
+  int64_t Length(const std::string& url) override { return network_.Length(url); }
+  bool NotFull(const std::string& url) override { return network_.NotFull(url); }
 
  private:
+  CurlMirrorProber network_;
   const std::map<std::string, int32_t> pingTimes_;
-  std::atomic<int> pings_{0};
+  std::shared_ptr<std::atomic<int>> pings_;
 };
+
+// The engine's network side with a TablePingProber; `pings` (may be null)
+// counts the echoes asked for.
+inline DownloaderNetwork ProbedNetwork(std::map<std::string, int32_t> pingTimes,
+                                       std::shared_ptr<std::atomic<int>> pings = nullptr) {
+  if (!pings) pings = std::make_shared<std::atomic<int>>(0);
+  DownloaderNetwork network;
+  network.prober = [pingTimes, pings](const std::atomic<bool>& cancel, const ProxySettings& proxy) {
+    return std::make_unique<TablePingProber>(cancel, proxy, pingTimes, pings);
+  };
+  return network;
+}
 
 // How one mirror of a test behaves.
 struct MirrorSpec {
@@ -212,14 +227,14 @@ class EngineTest : public testing::Test {
   }
 
   // A downloader with the mirrors' set ping times and the recorder installed.
-  std::unique_ptr<ProbedDownloader> NewDownloader() {
-    auto downloader = std::make_unique<ProbedDownloader>(pingTimes_);
+  std::unique_ptr<DownloaderCurl> NewDownloader() {
+    auto downloader = std::make_unique<DownloaderCurl>(ProbedNetwork(pingTimes_, pings_));
     EXPECT_EQ(downloader->SetCallback(events_.Callback()), kS_OK);
     return downloader;
   }
 
   // Starts from the descriptor text and waits for the end event.
-  Event Run(ProbedDownloader& downloader, const std::string& descriptor) {
+  Event Run(DownloaderCurl& downloader, const std::string& descriptor) {
     EXPECT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
     Event end{0, 0, 0};
     EXPECT_TRUE(events_.WaitForEnd(end)) << "no event 4 or 5";
@@ -253,6 +268,8 @@ class EngineTest : public testing::Test {
   std::vector<std::unique_ptr<MirrorProcess>> mirrors_;
   std::vector<std::string> urls_;
   std::map<std::string, int32_t> pingTimes_;
+  // Echoes the downloaders of NewDownloader asked for.
+  std::shared_ptr<std::atomic<int>> pings_ = std::make_shared<std::atomic<int>>(0);
   EventRecorder events_;
 };
 

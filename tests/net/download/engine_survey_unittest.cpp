@@ -71,7 +71,7 @@ TEST_F(EngineTest, TheSurveyKeepsTheFastestHealthyMirrorsAndTheFallbackWhenFew) 
     std::remove(target_.c_str());
     ASSERT_TRUE(StartMirrors(c.mirrors));
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
     const std::string descriptor = Descriptor(urls_);
     ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
@@ -153,7 +153,7 @@ TEST_F(EngineTest, StopDuringTheSurveyEndsItWithoutTouchingTheTarget) {
   while (!ConnectionOpenTo(mirrors_[0]->Port()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(ConnectionOpenTo(mirrors_[0]->Port())) << "the length query was not sent";
-  ASSERT_GE(downloader->Pings(), 1);
+  ASSERT_GE(pings_->load(), 1);
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(downloader->Stop(), kS_OK);
   EXPECT_FALSE(downloader->IsDownloading());

@@ -88,30 +88,42 @@ TEST_F(EngineTlsTest, TheTrustedRootsAreReadOnceAndSharedByLaterTransfers) {
   MirrorProcess& mirror = StartHttpsMirror(package_, certs_.SignedForLoopback());
   ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
   const std::string descriptor = Descriptor({mirror.Url(UrlPath(false))});
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "with the CA file" : "after the CA file was removed");
+  std::string caText;
+  {
+    std::ifstream ca(certs_.CaCert(), std::ios::binary);
+    caText.assign(std::istreambuf_iterator<char>(ca), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(caText.empty());
+  const auto runEnds = [&](const char* what) {
+    SCOPED_TRACE(what);
     std::remove(target_.c_str());
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
-    ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+    EXPECT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
     Event end{0, 0, 0};
-    ASSERT_TRUE(events.WaitForEnd(end));
-    EXPECT_EQ(end.event, kEventFinished);
-    EXPECT_TRUE(TargetBytes() == bytes_);
-    ASSERT_EQ(std::remove(certs_.CaCert().c_str()) == 0, run == 0);
+    EXPECT_TRUE(events.WaitForEnd(end));
+    return end.event;
+  };
+  EXPECT_EQ(runEnds("with the CA file"), kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  ASSERT_EQ(std::remove(certs_.CaCert().c_str()), 0);
+  EXPECT_EQ(runEnds("after the CA file was removed"), kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+
+  // A CA file that cannot be read gives no store, and no chain verifies:
+  // the mirror is not used.
+  const std::string later = certFolder_.Path() + "/later-ca.pem";
+  SetTlsCaFileForTesting(later);
+  EXPECT_EQ(runEnds("before the CA file exists"), kEventFailed);
+  // That failure is not kept: once the file is there, the next
+  // verification reads it.
+  {
+    std::ofstream ca(later, std::ios::binary);
+    ca << caText;
   }
-  // A CA file that never existed gives no store: libcurl's own attempt to
-  // read it fails the transfer.
-  SetTlsCaFileForTesting(certFolder_.Path() + "/missing-ca.pem");
-  EventRecorder events;
-  ProbedDownloader downloader(pingTimes_);
-  downloader.SetCallback(events.Callback());
-  std::remove(target_.c_str());
-  ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
-  Event end{0, 0, 0};
-  ASSERT_TRUE(events.WaitForEnd(end));
-  EXPECT_EQ(end.event, kEventFailed);
+  EXPECT_EQ(runEnds("once the CA file exists"), kEventFinished);
+  EXPECT_TRUE(TargetBytes() == bytes_);
 }
 
 TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
@@ -132,7 +144,7 @@ TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
     MirrorProcess& mirror = StartHttpsMirror(package_, c.cert);
     ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
     EventRecorder events;
-    ProbedDownloader downloader(pingTimes_);
+    DownloaderCurl downloader(ProbedNetwork(pingTimes_));
     downloader.SetCallback(events.Callback());
     const std::string descriptor = Descriptor({mirror.Url(UrlPath(false))});
     ASSERT_EQ(downloader.StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);

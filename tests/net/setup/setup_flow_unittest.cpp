@@ -6,9 +6,11 @@
 // lookup and the pauses are replaced.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "config/localized_text.h"
 #include "download/download_types.h"
@@ -52,6 +54,10 @@ class RecordingWindow : public ISetupWindow {
     ADD_FAILURE() << "plain message: " << WideToAnsi(text);
   }
   void PostClose() override { ++closes; }
+  void AnswerSentMessages(unsigned) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void WriteInfoView(const std::string&) override {}
   void Hide() override {}
   void EndDialog() override { ended = true; }
   void Invalidate() override {}

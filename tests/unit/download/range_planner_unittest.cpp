@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct Scene {
   bool repairRequested = false;
   int32_t repairPasses = 0;
   uint32_t now = 100000;
+  // Mirrors in use beyond those of the ranges, by letter.
+  std::vector<const char*> mirrors = {};
+  // Blocks found bad earlier, with the mirrors ruled out for them.
+  std::map<size_t, std::vector<const char*>> ruledOut = {};
 };
 
 PlanSituation Situation(const Scene& setup) {
@@ -92,7 +97,17 @@ PlanSituation Situation(const Scene& setup) {
   s.repairRequested = setup.repairRequested;
   s.repairPasses = setup.repairPasses;
   s.now = setup.now;
+  for (const char* mirror : setup.mirrors) s.mirrors.push_back(Url(mirror));
+  for (const auto& entry : setup.ruledOut) {
+    for (const char* mirror : entry.second) s.blockFaults[entry.first].ruledOut.insert(Url(mirror));
+  }
   return s;
+}
+
+std::string Letters(const std::set<std::string>& urls) {
+  std::string text;
+  for (const std::string& url : urls) text += (text.empty() ? "" : ",") + Letter(url);
+  return text.empty() ? "-" : text;
 }
 
 // One action as a short text: "start 4 from 0 300-999 B", "change 0 end=999
@@ -114,6 +129,9 @@ std::string Describe(const PlanAction& a, const PlanSituation& before) {
                          : "fallback flag";
     case K::kRepairNoMirror:
       return "repair-no-mirror " + std::to_string(a.start) + "-" + std::to_string(a.end);
+    case K::kBlockFault:
+      return "fault " + std::to_string(a.block) + " out=" + Letters(a.fault.ruledOut) +
+             " suspects=" + Letters(a.fault.suspects);
     case K::kFail: {
       const char* why = a.failure == PlanAction::Failure::kDispatch       ? "dispatch"
                         : a.failure == PlanAction::Failure::kVerification ? "verification"
@@ -173,6 +191,15 @@ TEST(RangePlannerTest, DispatchPassTable) {
        {{Ended(0, 0, 300, 999, "A", kFail), Live(1, 1000, 1500, 1999, "A", 500)},
         4000000, 1000000, 2, true},
        {"fallback a.example kind=2", "change 0 end=999 status=4", "start from 0 300-999 F"}},
+      {"a mirror whose latest range failed is down, though an earlier range of it finished fast",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
+         Ended(2, 2000, 2100, 2999, "A", kFail, 0, 7), Ended(3, 3000, 3000, 3999, "B", kFail, 0, 7)}},
+       {"fail dispatch 16 curl=7 A id=2"}},
+      {"a range silent for the stall limit lends no speed",
+       {{Ended(0, 0, 300, 999, "A", kFail), Live(1, 1000, 1500, 1999, "B", 900, 90000),
+         Live(2, 2000, 2100, 2999, "C", 100)}},
+       {"change 0 end=999 status=4", "start from 0 300-999 C", "change 1 end=1500 status=1",
+        "start from 1 1500-1999 C"}},
       {"no other mirror and no fallback: the run fails (16) with the range's transfer result",
        {{Ended(0, 0, 300, 999, "A", kFail, 0, 28), Ended(1, 1000, 1200, 1999, "A", kFail, 0, 7)},
         4000000, 1000000, 2},
@@ -251,6 +278,20 @@ TEST(RangePlannerTest, DispatchPassTable) {
        {{Ended(0, 0, 1000, 999, "A", kDone, 0), Live(1, 1000, 1000, 2000000, "B", 500)},
         3000000, 1500000, 4},
        {"start from 1 1000500-2000000 A", "change 1 end=1000500 status=0"}},
+      {"no split onto the finished range's own mirror once that mirror has failed",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 0), Live(1, 1000, 1000, 2000000, "B", 500),
+         Ended(2, 2000001, 2000100, 2999999, "A", kFail, 0, 7)}, 3000000, 1500000, 4},
+       {"change 2 end=2999999 status=4", "start from 2 2000100-2999999 B"}},
+      {"a split piece goes to no mirror that wrote a bad block it covers",
+       {{Ended(0, 0, 1048576, 1048575, "A", kDone, 100), Live(1, 1048576, 1048576, 3145727, "B", 50),
+         Ended(2, 3145728, 4194304, 4194303, "C", kDone, 900)}, 4194304, 2097152, 2, false, false, 0,
+        100000, {}, {{1, {"C"}}}},
+       {"start from 1 2097151-3145727 A", "change 1 end=2097152 status=0"}},
+      {"a failed range's rest goes to no mirror that wrote a bad block in it",
+       {{Ended(0, 1048576, 1200000, 2097151, "A", kFail, 0, 56), Live(1, 2097152, 2200000, 3145727, "B", 100),
+         Live(2, 3145728, 3200000, 4194303, "C", 900)}, 4194304, 2097152, 3, false, false, 0,
+        100000, {}, {{1, {"C"}}}},
+       {"change 0 end=2097151 status=4", "start from 0 1200000-2097151 B"}},
       {"a pass sees its own splits: the shortened victim ties with the new piece, the first wins",
        {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "C", kDone, 100),
          Live(2, 2000, 2000, 4001999, "B", 500)}, 5000000, 1500000, 4},
@@ -276,6 +317,80 @@ TEST(RangePlannerTest, DispatchPassTable) {
     RangePlanner planner(situation);
     EXPECT_EQ(Describe(planner.DispatchPass(), situation), row.expected);
   }
+}
+
+struct EndlessRow {
+  const char* name;
+  Scene setup;
+  int32_t passes;  // dispatcher passes until the run fails
+  size_t added;    // ranges started until then
+  std::string failure;
+};
+
+// Mirrors that delivered and then died: every range the dispatcher starts
+// fails at once (connection refused), and its next pass sees that. Applied
+// for up to 50 passes, the run fails within a pass of the last mirror found
+// failing, and no pass keeps adding ranges.
+TEST(RangePlannerTest, EveryRangeThatStartsFailsAtOnceTheRunStillEnds) {
+  // clang-format off
+  const EndlessRow rows[] = {
+      {"two mirrors that each finished a range, then died mid-range",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
+         Ended(2, 2000, 2100, 2999, "A", kFail, 0, 56), Ended(3, 3000, 3050, 3999, "B", kFail, 0, 56)},
+        4000, 2150, 4},
+       1, 0, "fail dispatch 16 curl=56 A id=2"},
+      {"the same where each died with a finished range as its latest",
+       {{Ended(0, 2000, 2100, 2999, "A", kFail, 0, 56), Ended(1, 3000, 3050, 3999, "B", kFail, 0, 56),
+         Ended(2, 0, 1000, 999, "A", kDone, 900), Ended(3, 1000, 2000, 1999, "B", kDone, 800)},
+        4000, 2150, 4},
+       2, 2, "fail dispatch 16 curl=7 B id=4"},
+      {"a fallback that fails as well is tried once",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
+         Ended(2, 2000, 2100, 2999, "A", kFail, 0, 56), Ended(3, 3000, 3050, 3999, "B", kFail, 0, 56)},
+        4000, 2150, 4, true},
+       2, 2, "fail dispatch 16 curl=7 F id=4"},
+  };
+  // clang-format on
+  for (const EndlessRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    PlanSituation situation = Situation(row.setup);
+    const size_t before = situation.ranges.size();
+    int32_t passes = 0;
+    std::string failure;
+    while (passes < 50 && failure.empty()) {
+      ++passes;
+      RangePlanner planner(situation);
+      for (const PlanAction& a : planner.DispatchPass()) {
+        if (a.kind == PlanAction::Kind::kFail) failure = Describe(a, situation);
+      }
+      situation = planner.Situation();
+      // Every range started in this pass fails before the next one.
+      for (auto& entry : situation.ranges) {
+        RangeItem& range = entry.second;
+        if (range.status != E_Status_Runing) continue;
+        range.status = E_Status_Fail;
+        range.transfer = nullptr;
+        range.transferResult = 7;
+      }
+      situation.now += kDispatchPeriodMs;
+    }
+    EXPECT_EQ(failure, row.failure) << "after " << passes << " passes";
+    EXPECT_EQ(passes, row.passes);
+    EXPECT_EQ(situation.ranges.size() - before, row.added);
+  }
+}
+
+// A stalled range's last speed stays with it but no longer ranks its mirror.
+TEST(RangePlannerTest, AStalledRangeStoppedByThePassLendsNoSpeed) {
+  Scene setup;
+  setup.ranges = {Live(0, 0, 400, 999, "A", 900, 90000), Live(1, 1000, 1500, 1999, "B", 100)};
+  RangePlanner planner(Situation(setup));
+  planner.DispatchPass();
+  EXPECT_EQ(planner.Situation().ranges.at(0).status, E_Status_StopByDispatch);
+  EXPECT_EQ(planner.Situation().ranges.at(0).speed, 0u);
+  std::vector<PlanAction> actions;
+  const std::string avoidB = Url("B");
+  EXPECT_EQ(planner.BestUrl(&avoidB, actions), "");
 }
 
 // The planner's table after its actions is the table the engine gets by
@@ -357,28 +472,35 @@ TEST(RangePlannerTest, VerificationEndTable) {
        {"finish"}},
       {"a bad block is fetched again from the fastest mirror other than its range's",
        {done, usize, usize, 2}, V::kBadBlocks, {true, false, true, true}, true, false,
-       {"start repair " + b1 + " B", "repair-pass"}},
+       {"fault 1 out=A suspects=-", "start repair " + b1 + " B", "repair-pass"}},
       {"a bad last block ends at the file's last byte",
        {done, usize, usize, 2}, V::kBadBlocks, {true, true, true, false}, true, false,
-       {"start repair " + b3 + " A", "repair-pass"}},
+       {"fault 3 out=B suspects=-", "start repair " + b3 + " A", "repair-pass"}},
       {"every bad block gets its range in one pass",
        {done, usize, usize, 2}, V::kBadBlocks, {false, true, true, false}, true, false,
-       {"start repair 0-" + std::to_string(kMiB - 1) + " B", "start repair " + b3 + " A",
-        "repair-pass"}},
+       {"fault 0 out=A suspects=-", "start repair 0-" + std::to_string(kMiB - 1) + " B",
+        "fault 3 out=B suspects=-", "start repair " + b3 + " A", "repair-pass"}},
       {"no other mirror: the fallback, recorded with the covering range's host (kind 0)",
        {oneMirror, usize, usize, 2, true}, V::kBadBlocks, {true, false, true, true}, true, false,
-       {"fallback a.example kind=0", "start repair " + b1 + " F", "repair-pass"}},
-      {"no mirror at all, nothing runs: the run fails (21)",
+       {"fault 1 out=A suspects=-", "fallback a.example kind=0", "start repair " + b1 + " F",
+        "repair-pass"}},
+      {"the only mirror wrote the bad block: no mirror is left, the run fails at once (21)",
        {oneMirror, usize, usize, 2}, V::kBadBlocks, {true, false, true, true}, true, false,
-       {"repair-no-mirror " + b1, "repair-pass", "fail verification 21"}},
-      {"the same while a failed range that holds all its bytes waits: it fails too",
+       {"fault 1 out=A suspects=-", "fail verification 21"}},
+      {"the same while a failed range that holds all its bytes waits",
        {with(oneMirror, Ended(2, 0, 2 * kMiB, 2 * kMiB - 1, "A", kFail, 0, 23)), usize, usize, 2},
        V::kBadBlocks, {true, false, true, true}, true, false,
-       {"repair-no-mirror " + b1, "repair-pass", "fail verification 21"}},
+       {"fault 1 out=A suspects=-", "fail verification 21"}},
+      {"a mirror is left but none to ask now, nothing runs: the run fails (21)",
+       {oneMirror, usize, usize, 2, false, false, 0, 100000, {"A", "B"}}, V::kBadBlocks,
+       {true, false, true, true}, true, false,
+       {"fault 1 out=A suspects=-", "repair-no-mirror " + b1, "repair-pass",
+        "fail verification 21"}},
       {"a failed range with bytes missing is left to the dispatcher",
-       {with(oneMirror, Ended(2, 0, 5000, 2 * kMiB - 1, "A", kFail, 0, 56)), usize, usize, 2},
+       {with(oneMirror, Ended(2, 0, 5000, 2 * kMiB - 1, "A", kFail, 0, 56)), usize, usize, 2,
+        false, false, 0, 100000, {"A", "B"}},
        V::kBadBlocks, {true, false, true, true}, true, false,
-       {"repair-no-mirror " + b1, "repair-pass"}},
+       {"fault 1 out=A suspects=-", "repair-no-mirror " + b1, "repair-pass"}},
       {"a failed range whose missing bytes this pass repairs is stopped, not moved again",
        {{Ended(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", kDone, 900),
          Ended(1, 2 * kMiB, 2 * kMiB + 5000, size - 1, "B", kFail, 0, 56)}, usize, usize, 2},
@@ -392,6 +514,12 @@ TEST(RangePlannerTest, VerificationEndTable) {
        V::kBadBlocks, {true, true, true, false}, true, false,
        {"start repair " + b3 + " A", "change 1 end=" + std::to_string(size - 1) + " status=1",
         "repair-pass"}},
+      {"a block short of bytes (its range failed) blames nobody: its neighbour's mirror repairs it",
+       {{Ended(0, 0, 0, 1051661, "A", kFail, 0, 23), Ended(1, 1051662, 2097152, 2097151, "B", kDone, 500)},
+        2097152, 1045490, 2},
+       V::kBadBlocks, {false, false}, true, false,
+       {"start repair 0-1048575 B", "start repair 1048576-2097151 B",
+        "change 0 end=1051661 status=1", "repair-pass"}},
       {"a span no range covers: any mirror, and a fallback record without host",
        {{Ended(0, 0, 1000, 999, "A", kDone, 0)}, usize, usize, 2, true}, V::kBadBlocks,
        {true, false, true, true}, true, false,
@@ -461,28 +589,77 @@ TEST(RangePlannerTest, BlocksFoundBadWhileRangesRunTable) {
   const std::string b0 = "0-" + std::to_string(kMiB - 1);
   const std::string b1 = std::to_string(kMiB) + "-" + std::to_string(2 * kMiB - 1);
   const std::string b3 = std::to_string(3 * kMiB) + "-" + std::to_string(size - 1);
+  auto with = [](std::vector<R> ranges, R more) {
+    ranges.push_back(more);
+    return ranges;
+  };
+  const std::vector<R> continued = {Ended(0, 0, kMiB, 2 * kMiB - 1, "A", kGone, 900, 18),
+                                    Live(1, 2 * kMiB, 2 * kMiB + 10, 3 * kMiB - 1, "B", 500),
+                                    Live(2, kMiB, 2 * kMiB, 2 * kMiB - 1, "C", 900),
+                                    Ended(3, 3 * kMiB, size, size - 1, "A", kDone, 100)};
+  const R repairB = Live(4, kMiB, 2 * kMiB, 2 * kMiB - 1, "B", 500);
+  const int64_t half = kMiB + kMiB / 2;
+  const std::vector<R> mixed = {Ended(0, 0, half, 2 * kMiB - 1, "A", kGone, 900, 18),
+                                Live(1, 2 * kMiB, 2 * kMiB + 10, 3 * kMiB - 1, "B", 500),
+                                Live(2, half, 2 * kMiB, 2 * kMiB - 1, "C", 900),
+                                Ended(3, 3 * kMiB, size, size - 1, "A", kDone, 100)};
+  const std::vector<R> mixedOnly = {Ended(0, 0, half, 2 * kMiB - 1, "A", kGone, 900, 18),
+                                    Live(1, half, 2 * kMiB, 2 * kMiB - 1, "C", 900),
+                                    Ended(2, 3 * kMiB, size, size - 1, "A", kDone, 100)};
   // clang-format off
   const FoundRow rows[] = {
-      {"fetched again at once from the fastest mirror other than its range's, no pass spent",
-       {running, usize, 2 * kMiB, 2}, {1}, {"start repair " + b1 + " B"}},
+      {"fetched again at once from the fastest mirror other than its writer's, no pass spent",
+       {running, usize, 2 * kMiB, 2}, {1}, {"fault 1 out=A suspects=-", "start repair " + b1 + " B"}},
       {"several blocks: one repair each, in the order found",
-       {running, usize, 2 * kMiB, 2}, {1, 0}, {"start repair " + b1 + " B", "start repair " + b0 + " B"}},
+       {running, usize, 2 * kMiB, 2}, {1, 0},
+       {"fault 1 out=A suspects=-", "start repair " + b1 + " B", "fault 0 out=A suspects=-",
+        "start repair " + b0 + " B"}},
       {"the last block ends at the file's last byte",
-       {running, usize, usize, 2}, {3}, {"start repair " + b3 + " A"}},
+       {{Live(0, 0, 2 * kMiB, 2 * kMiB - 1, "A", 900), Live(1, 2 * kMiB, size, size - 1, "B", 500)},
+        usize, usize, 2}, {3}, {"fault 3 out=B suspects=-", "start repair " + b3 + " A"}},
       {"no other mirror: the fallback, recorded with the covering range's host (kind 0)",
-       {oneMirror, usize, usize, 2, true}, {1}, {"fallback a.example kind=0", "start repair " + b1 + " F"}},
-      {"no mirror at all: nothing now, the verification at the end decides",
-       {oneMirror, usize, usize, 2}, {1}, {}},
+       {oneMirror, usize, usize, 2, true}, {1},
+       {"fault 1 out=A suspects=-", "fallback a.example kind=0", "start repair " + b1 + " F"}},
+      {"the only mirror wrote it: no mirror is left, the run fails at once though transfers run",
+       {oneMirror, usize, usize, 2}, {1}, {"fault 1 out=A suspects=-", "fail verification 21"}},
+      {"a mirror is left but none to ask now: nothing now, the verification at the end decides",
+       {oneMirror, usize, usize, 2, false, false, 0, 100000, {"A", "C"}}, {1},
+       {"fault 1 out=A suspects=-"}},
       {"a block past the file's end is no block", {running, usize, usize, 2}, {4}, {}},
+      // A failed at 1 MiB; its continuation on C wrote block 1 whole. A split
+      // piece of A's has finished since.
+      {"the continuation's mirror wrote the block: not asked, though another range covers it",
+       {continued, usize, usize, 4}, {1}, {"fault 1 out=C suspects=-", "start repair " + b1 + " B"}},
+      {"a block bad again from its repair's mirror rules that mirror out as well",
+       {with(continued, repairB), usize, usize, 4, false, false, 0, 100000, {}, {{1, {"C"}}}}, {1},
+       {"fault 1 out=B,C suspects=-", "start repair " + b1 + " A"}},
+      {"every mirror has written it bad: the run fails at once (21) though transfers run",
+       {with(continued, repairB), usize, usize, 4, false, false, 0, 100000, {}, {{1, {"A", "C"}}}},
+       {1}, {"fault 1 out=A,B,C suspects=-", "fail verification 21"}},
+      {"a mirror that wrote another block bad ranks after every other",
+       {continued, usize, usize, 4, false, false, 0, 100000, {}, {{0, {"B"}}}}, {1},
+       {"fault 1 out=C suspects=-", "start repair " + b1 + " A"}},
+      // A failed at 1.5 MiB: block 1 holds bytes of A and of C.
+      {"of several writers none is asked while another mirror is left",
+       {mixed, usize, usize, 4}, {1}, {"fault 1 out=- suspects=A,C", "start repair " + b1 + " B"}},
+      {"only writers are left, the fallback first",
+       {mixedOnly, usize, usize, 4, true}, {1},
+       {"fault 1 out=- suspects=A,C", "fallback a.example kind=0", "start repair " + b1 + " F"}},
+      {"only writers are left and no fallback: the fastest of them",
+       {mixedOnly, usize, usize, 4}, {1}, {"fault 1 out=- suspects=A,C", "start repair " + b1 + " C"}},
   };
   // clang-format on
   for (const FoundRow& row : rows) {
     SCOPED_TRACE(row.name);
     const PlanSituation situation = Situation(row.setup);
     RangePlanner planner(situation);
-    EXPECT_EQ(Describe(planner.RepairFoundBlocks(row.blocks), situation), row.expected);
+    const std::vector<std::string> actions =
+        Describe(planner.RepairFoundBlocks(row.blocks), situation);
+    EXPECT_EQ(actions, row.expected);
     EXPECT_EQ(planner.Situation().repairPasses, 0);
-    EXPECT_EQ(planner.Situation().repairRequested, !row.expected.empty());
+    bool started = false;
+    for (const std::string& action : actions) started = started || action.rfind("start", 0) == 0;
+    EXPECT_EQ(planner.Situation().repairRequested, started);
   }
 }
 

@@ -96,10 +96,10 @@ TEST(StreamedBlockDigestsTest, ListOfTheWrongLengthSwitchesItOff) {
   EXPECT_EQ(streamed.BlockResult(0), Result::kUnknown);
 }
 
-// A block found bad is handed out once, as soon as its last byte is written,
-// and never again in the run: a repair that is bad as well is left to the
-// verification at the end.
-TEST(StreamedBlockDigestsTest, ABadBlockIsHandedOutOnceWhenItsLastByteArrives) {
+// A block found bad is handed out as soon as its last byte is written, once
+// for each range that wrote it whole and bad: a repair that is bad as well is
+// handed out again (it tells which mirror not to ask next).
+TEST(StreamedBlockDigestsTest, ABadBlockIsHandedOutWhenItsLastByteArrives) {
   const std::string c = Content();
   StreamedBlockDigests digests;
   digests.Reset(c.size(), kBlock, ExpectedDigests(c));
@@ -113,7 +113,7 @@ TEST(StreamedBlockDigestsTest, ABadBlockIsHandedOutOnceWhenItsLastByteArrives) {
   digests.OnWrite(5, 0, bad.data(), bad.size());
   const std::string badEnd = c.substr(16, 3) + "X";
   digests.OnWrite(1, 16, badEnd.data(), badEnd.size());
-  EXPECT_EQ(digests.TakeNewlyBad(), std::vector<size_t>{2});
+  EXPECT_EQ(digests.TakeNewlyBad(), (std::vector<size_t>{0, 2}));
   EXPECT_EQ(digests.BlockResult(0), Result::kBad);
   // A new run hands out again.
   digests.Reset(c.size(), kBlock, ExpectedDigests(c));

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "system/text_convert.h"
+
 namespace {
 
 class TargetFileTest : public testing::Test {
@@ -43,8 +45,8 @@ class TargetFileTest : public testing::Test {
 TEST_F(TargetFileTest, AWriteTheSystemRefusesFailsAtOnceAndStaysFailed) {
   ASSERT_FALSE(folder_.empty());
   TargetFile file;
-  ASSERT_TRUE(file.Open(path_));
   std::string error;
+  ASSERT_TRUE(file.Open(AnsiToWide(path_), error)) << error;
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
   void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
@@ -68,8 +70,8 @@ TEST_F(TargetFileTest, AWriteTheSystemRefusesFailsAtOnceAndStaysFailed) {
 TEST_F(TargetFileTest, OffsetsPast32BitsAreWrittenWhereTheyBelong) {
   ASSERT_FALSE(folder_.empty());
   TargetFile file;
-  ASSERT_TRUE(file.Open(path_));
   std::string error;
+  ASSERT_TRUE(file.Open(AnsiToWide(path_), error)) << error;
   // A sparse file: only the written bytes take room.
   const int64_t offsets[] = {0x7FFFFFF0ll, 0x80000000ll, 0x100000005ll};
   for (int64_t offset : offsets) {
@@ -88,7 +90,7 @@ TEST_F(TargetFileTest, WritesWithoutAnOpenFileFail) {
   TargetFile file;
   std::string error;
   EXPECT_FALSE(file.WriteAt(0, "x", 1, error));
-  EXPECT_FALSE(file.Open(folder_ + "/missing/target.bin"));
+  EXPECT_FALSE(file.Open(AnsiToWide(folder_ + "/missing/target.bin"), error));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.Close(), 0);
 }

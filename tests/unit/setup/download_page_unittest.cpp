@@ -62,6 +62,21 @@ TEST(DownloadPageTexts, ShowSpeedAndPercentOnlyWhileBytesArrive) {
   EXPECT_EQ(moving.speed, L"307.20KB/s");
   EXPECT_EQ(moving.percent, L"30%");
 
+  // The text rounds to the nearest whole percent, the statistics' value is
+  // cut. (No exact halves here: their rounding is the C library's.)
+  struct Percent {
+    uint64_t done, total;
+    const wchar_t* text;
+    int value;
+  } percents[] = {{996, 1000, L"100%", 99}, {994, 1000, L"99%", 99},   {1, 1000, L"0%", 0},
+                  {6, 1000, L"1%", 0},      {4243, 10000, L"42%", 42}, {4251, 10000, L"43%", 42}};
+  for (const Percent& k : percents) {
+    const DownloadPageTexts t = MakeDownloadPageTexts(k.done, k.total, 1);
+    EXPECT_TRUE(t.transferring);
+    EXPECT_EQ(t.percent, k.text) << k.done << "/" << k.total;
+    EXPECT_EQ(t.percentValue, k.value) << k.done << "/" << k.total;
+  }
+
   struct Case {
     uint64_t done, total;
     int text;

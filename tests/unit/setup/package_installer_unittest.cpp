@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "system/processes.h"
 #include "system/shell_link.h"
 #include "unit/config/test_product_config.h"
+#include "unit/setup/memory_source.h"
 #include "unit/setup/package_test_support.h"
 #include "unit/system/machine_test_support.h"
 
@@ -65,7 +68,12 @@ class RecordingWindow : public IInstallWindow {
     std::lock_guard<std::mutex> hold(lock_);
     tokenFolders_.push_back(WideToAnsi(folder));
   }
-  void WriteInfoView(const std::string& text) override { Add("view " + text); }
+  void WriteInfoView(const std::string& text) override {
+    Add("view " + text);
+    if (onView) onView(text);
+  }
+  // Called with every line of the information view (each unpack event).
+  std::function<void(const std::string&)> onView;
 
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -448,6 +456,86 @@ TEST_F(PackageInstallerTest, FailedUnpackingStopsBeforeShortcutsAndRegistration)
   std::string location;
   EXPECT_FALSE(ReadInstallLocation("Test Product", location));
   EXPECT_FALSE(fs::exists(MachineFolder("Desktop") + "/Test Product.lnk"));
+}
+
+// "Yes" to the close question while the files are unpacked: the unpacking
+// stops at the next file, nothing is run, opened, reported or registered,
+// no failure box shows. A new installation's files go again (the folder the
+// user chose stays, as it was there before); over an earlier installation
+// what is there stays, its uninstaller first of all.
+TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
+  const struct {
+    const char* name;
+    bool earlier;
+  } cases[] = {{"new installation", false}, {"over an earlier installation", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    DeleteUninstallKey("Test Product");
+    fs::remove_all(MachineFolder("AppData") + "/Brand");
+    fs::remove(ShellRecordPath());
+    if (k.earlier) {
+      WriteBytes(folder_ + "/uninstall.exe", "earlier uninstaller");
+      WriteBytes(folder_ + "/test.exe", "earlier main executable");
+    }
+    const std::map<std::string, std::string> before = ReadTree(folder_);
+    std::atomic<bool> cancel{false};
+    InstallChoices choices;
+    choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
+    choices.programFolder = AnsiToWide(folder_);
+    choices.runAfterInstall = true;
+    choices.cancel = &cancel;
+    RecordingWindow window;
+    // The first file's progress is where the user says "Yes".
+    window.onView = [&](const std::string& text) {
+      if (text != "pos:0") cancel = true;
+    };
+    PackageInstaller installer(window, choices, std::make_shared<TestProductConfig>());
+    installer.SetWaitForTesting([](unsigned) {});
+    LogCapture log;
+    EXPECT_FALSE(installer.Install());
+    EXPECT_TRUE(installer.Cancelled());
+    EXPECT_FALSE(installer.InstallSucceeded());
+    std::vector<std::string> calls = window.Calls();
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const std::string& c) { return c.rfind("view ", 0) == 0; }),
+                calls.end());
+    EXPECT_TRUE(calls.empty()) << calls.front();
+    EXPECT_TRUE(Logged(log, "Install File Result 80004004"));
+    EXPECT_TRUE(LinesStarting(log, "Create Icons").empty());
+    EXPECT_TRUE(LinesStarting(log, "Run MainExe").empty());
+    EXPECT_TRUE(ReadShellRecords().empty());
+    std::string location;
+    EXPECT_FALSE(ReadInstallLocation("Test Product", location));
+    // Stopped at the next file: the archive's three files were not all written.
+    EXPECT_FALSE(fs::exists(folder_ + "/devcon.exe") && fs::exists(folder_ + "/data/readme.txt") &&
+                 ReadBytes(folder_ + "/test.exe") == "main executable");
+    if (k.earlier) {
+      EXPECT_TRUE(ReadBytes(folder_ + "/uninstall.exe") == "earlier uninstaller");
+    } else {
+      EXPECT_EQ(ReadTree(folder_), before);
+    }
+  }
+}
+
+TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
+  // The package read through a source, not by name: the name points at
+  // nothing at all.
+  const std::string package = MakeProductPackage(root_, false);
+  const std::string bytes = ReadBytes(package);
+  InstallChoices choices;
+  choices.package = std::make_shared<MemorySource>(bytes);
+  fs::remove(package);
+  choices.packagePath = AnsiToWide(package);
+  choices.programFolder = AnsiToWide(folder_);
+  DeleteUninstallKey("Test Product");
+  auto installer = Installer(choices);
+  ASSERT_TRUE(installer->Install());
+  EXPECT_EQ(ReadBytes(folder_ + "/test.exe"), "main executable");
+  // The uninstaller: the package's executable part, as it was read.
+  EXPECT_TRUE(ReadBytes(folder_ + "/uninstall.exe") == bytes.substr(0, FakeUninstaller().size()));
+  DeleteUninstallKey("Test Product");
 }
 
 TEST_F(PackageInstallerTest, MissingChosenFolderBecomesTheDefaultOne) {

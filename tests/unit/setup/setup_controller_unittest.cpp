@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +18,10 @@
 #include "config/localized_text.h"
 #include "download/descriptor_writer.h"
 #include "download/error_codes.h"
+#include "setup/setup_services.h"
+#include "setup/uninstall_key.h"
+#include "system/install_log.h"
+#include "unit/setup/memory_source.h"
 
 namespace {
 
@@ -83,6 +88,21 @@ class ScriptedWindow : public ISetupWindow {
     plainMessages.push_back(caption + L": " + text);
   }
   void PostClose() override { ++postedCloses; }
+  // The window thread waits and answers what was sent to the window.
+  void AnswerSentMessages(unsigned) override {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (unansweredSends > 0) {
+        unansweredSends = 0;
+        sendAnswered.notify_all();
+      }
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  void WriteInfoView(const std::string& text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    infoLines.push_back(text);
+  }
   void Hide() override { hidden = true; }
   void EndDialog() override { ended = true; }
   void Invalidate() override {}
@@ -95,6 +115,13 @@ class ScriptedWindow : public ISetupWindow {
     std::lock_guard<std::mutex> hold(lock);
     return texts[c];
   }
+  // A message another thread sends to the window (as SendMessage does):
+  // true once the window's thread answered it, false when 5 s passed first.
+  bool SendFromOtherThread() {
+    std::unique_lock<std::mutex> hold(lock);
+    ++unansweredSends;
+    return sendAnswered.wait_for(hold, 5s, [this] { return unansweredSends == 0; });
+  }
 
   std::mutex lock;
   std::map<SetupControl, bool> shown, enabled, checks;
@@ -105,6 +132,9 @@ class ScriptedWindow : public ISetupWindow {
   std::deque<bool> answers;
   std::function<void()> whileAsking;
   std::vector<std::wstring> questions, messages, plainMessages;
+  std::vector<std::string> infoLines;
+  int unansweredSends = 0;
+  std::condition_variable sendAnswered;
   std::atomic<int> postedCloses{0}, minimized{0}, finishedStyled{0};
   std::atomic<bool> hidden{false}, ended{false};
 };
@@ -120,7 +150,11 @@ struct EngineLog {
   std::atomic<int> made{0}, started{0}, stopped{0}, destroyed{0};
   std::atomic<int> eventsAfterDestruction{0};
   std::atomic<bool> alive{false};
-  std::string target;
+  std::wstring target;
+  // Whether a finished engine hands a verified file over.
+  bool fileThere = true;
+  // The file handed over last.
+  const IReadAtSource* handedOver = nullptr;
 };
 
 // A download engine on a thread of its own, as the real one: events come
@@ -137,7 +171,7 @@ class FakeEngine : public IDownloader {
     log_.alive = false;
     ++log_.destroyed;
   }
-  HResult StartFromText(const char*, size_t, const std::string& target) override {
+  HResult StartFromText(const char*, size_t, const std::wstring& target) override {
     ++log_.started;
     log_.target = target;
     running_ = true;
@@ -171,6 +205,12 @@ class FakeEngine : public IDownloader {
   double GetFallbackKB() override { return 0; }
   void GetUrlSizes(std::vector<UrlSizeRecord>&) override {}
   void GetFallbackRecords(std::vector<FallbackUseRecord>&) override {}
+  std::unique_ptr<IReadAtSource> TakeVerifiedFile() override {
+    if (state_ != kStateFinished || !log_.fileThere) return nullptr;
+    auto file = std::make_unique<MemorySource>("package");
+    log_.handedOver = file.get();
+    return file;
+  }
 
  private:
   void Event(int32_t event, intptr_t a, intptr_t b) {
@@ -212,11 +252,26 @@ class FakeEngine : public IDownloader {
 class FakeInstallRun : public ISetupServices::IInstallRun {
  public:
   FakeInstallRun(IInstallWindow& window, InstallChoices choices, bool succeed,
-                 std::vector<InstallChoices>& seen)
-      : window_(window), choices_(std::move(choices)), succeed_(succeed) {
+                 std::vector<InstallChoices>& seen, std::function<void()> first,
+                 std::atomic<bool>* waitingForCancel = nullptr)
+      : window_(window),
+        choices_(std::move(choices)),
+        succeed_(succeed),
+        first_(std::move(first)),
+        waitingForCancel_(waitingForCancel) {
     seen.push_back(choices_);
   }
   bool Install() override {
+    if (first_) first_();
+    if (waitingForCancel_ != nullptr) {
+      // Unpacks file after file until the cancel flag is set, then ends as
+      // a cancelled installation does: nothing reported, opened or started.
+      *waitingForCancel_ = true;
+      while (choices_.cancel == nullptr || !choices_.cancel->load()) {
+        std::this_thread::sleep_for(1ms);
+      }
+      return false;
+    }
     if (!succeed_) {
       window_.EnterFinishedState();
       window_.ReportInstallFailure(7, "UnpackError");
@@ -231,7 +286,8 @@ class FakeInstallRun : public ISetupServices::IInstallRun {
     return true;
   }
   int Progress() override { return progress_; }
-  bool TokenStepDone() override { return true; }
+  // A cancelled installation never starts its token step.
+  bool TokenStepDone() override { return waitingForCancel_ == nullptr; }
   bool RestartRequired() override { return false; }
   std::wstring ProgramFolder() override { return choices_.programFolder; }
 
@@ -239,6 +295,8 @@ class FakeInstallRun : public ISetupServices::IInstallRun {
   IInstallWindow& window_;
   InstallChoices choices_;
   bool succeed_;
+  std::function<void()> first_;
+  std::atomic<bool>* waitingForCancel_;
   std::atomic<int> progress_{0};
 };
 
@@ -254,16 +312,21 @@ class FakeServices : public ISetupServices {
   }
   std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
                                                 const InstallChoices& choices) override {
-    return std::make_unique<FakeInstallRun>(window, choices, installSucceeds, installs);
+    return std::make_unique<FakeInstallRun>(window, choices, installSucceeds, installs,
+                                            duringInstall,
+                                            installUntilCancelled ? &installWaiting : nullptr);
   }
-  bool SendStartReport(StatsRecord&) override {
+  bool SendStartReport(StatsRecord& record) override {
     ++startReports;
+    startVersion = record.version;
     return startReports > startFailures;
   }
   bool SendEndReport(StatsRecord& record, const FinishOptions& options) override {
     ++endAttempts;
     if (endAttempts <= endFailures) return false;
     endStatus = record.GetInstallStatus();
+    endAppVersion = record.version;
+    record.BuildEndInstallObject(options).GetString("version", endInstallVersion);
     endOptions = options;
     engineAliveAtEndReport = engines.alive.load();
     ++endReports;
@@ -280,7 +343,7 @@ class FakeServices : public ISetupServices {
   bool FolderExists(const std::wstring& folder) override { return folders.count(folder) != 0; }
   uint64_t FreeSpaceMB(wchar_t) override { return freeMB; }
   bool FileExists(const std::wstring& path) override {
-    return downloadedFileThere && path == L"D:\\Downloads\\" + lastFile;
+    return path == L"D:\\Downloads\\" + lastFile;
   }
   void DeleteFile(const std::wstring&) override {}
   std::wstring DownloadTarget(const std::wstring& file) override {
@@ -291,7 +354,9 @@ class FakeServices : public ISetupServices {
   std::wstring ProgramFilesSubPath(const std::wstring& sub, bool) override {
     return L"C:\\Program Files\\" + sub;
   }
-  int ReadSavedChoices(const std::string&) override { return savedChoices; }
+  int ReadSavedChoices(const std::string& keyName) override {
+    return readChoicesFromRegistry ? SystemSetupServices().ReadSavedChoices(keyName) : savedChoices;
+  }
   bool LegacyProductFound() override { return false; }
   bool ListFolder(const std::wstring&, std::wstring& names) override {
     names = L"a.exe|";
@@ -323,19 +388,24 @@ class FakeServices : public ISetupServices {
   EngineLog engines;
   bool canMakeEngine = true;
   bool installSucceeds = true;
-  bool downloadedFileThere = true;
+  // The installation runs until it is cancelled; set once it runs.
+  bool installUntilCancelled = false;
+  std::atomic<bool> installWaiting{false};
   bool is64Edition = false, x64System = true, systemSupported = true;
   uint64_t freeMB = 100000;
   std::set<std::wstring> folders;
   std::wstring lastFile;
   std::wstring oldInstallPath;
   int savedChoices = 3;
+  bool readChoicesFromRegistry = false;  // the real read (the machine stand-in's registry)
+  std::function<void()> duringInstall;   // first thing the installation does
   std::vector<InstallChoices> installs;
   std::vector<std::string> opened;
   std::vector<std::wstring> started;
   std::atomic<int> startReports{0}, endReports{0}, tokenLookups{0}, sleeps{0};
   int startFailures = 0, endFailures = 0, endAttempts = 0;
   std::string endStatus;
+  std::string startVersion, endAppVersion, endInstallVersion;
   FinishOptions endOptions;
   bool engineAliveAtEndReport = false;
   std::atomic<uint32_t> tick{0};
@@ -628,7 +698,7 @@ TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStart
   services_.folders.insert(window_.folder);
   c.OnCommand(kCmdInstall);
   FinishWorker();
-  EXPECT_EQ(services_.engines.target, "D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
+  EXPECT_EQ(services_.engines.target, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
   EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
   EXPECT_EQ(c.DownloadPercent(), 100);
@@ -637,6 +707,8 @@ TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStart
   EXPECT_EQ(c.AnimKind(), kAnimFinished);
   ASSERT_EQ(services_.installs.size(), 1u);
   EXPECT_EQ(services_.installs[0].packagePath, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
+  // The installation reads the file the engine handed over, nothing by name.
+  EXPECT_EQ(services_.installs[0].package.get(), services_.engines.handedOver);
   EXPECT_EQ(services_.installs[0].version, "1.1.4.1");
   ASSERT_EQ(services_.opened.size(), 1u);
   const std::string& url = services_.opened[0];
@@ -702,6 +774,30 @@ TEST_F(SetupControllerTest, AFailedInstallationLeavesPageTwoWithoutTheStartButto
   EXPECT_EQ(services_.endStatus, "install_fail");
 }
 
+// "Yes" to question 87 while the files are unpacked: the installation is
+// cancelled (the flag it is given), nothing is opened or started, the close
+// does not wait for a token step that never started, and the end report
+// says the installation was cancelled.
+TEST_F(SetupControllerTest, YesDuringTheInstallationCancelsIt) {
+  services_.installUntilCancelled = true;
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  c.OnBtnInstall();
+  ASSERT_TRUE(WaitUntil([this] { return services_.installWaiting.load(); }));
+  window_.answers = {true};
+  const int sleepsBefore = services_.sleeps.load();
+  EXPECT_EQ(c.OnClose(), 0);
+  EXPECT_EQ(window_.questions, std::vector<std::wstring>{GetLocalizedText(87)});
+  EXPECT_TRUE(window_.ended);
+  EXPECT_LT(services_.sleeps.load() - sleepsBefore, 10) << "waited for the token step";
+  EXPECT_TRUE(services_.opened.empty());
+  EXPECT_TRUE(services_.started.empty());
+  EXPECT_EQ(window_.postedCloses.load(), 0);
+  EXPECT_EQ(services_.endReports.load(), 1);
+  EXPECT_EQ(services_.endStatus, "install_cancel");
+  EXPECT_FALSE(services_.endOptions.autoRunApp) << "the report says the product was started";
+}
+
 TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
   struct Case {
     const char* name;
@@ -719,7 +815,7 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
        true,
        kPageFailed,
        true},
-      {"finished but the file is missing",
+      {"finished but no verified file handed over",
        {EngineScript::kSucceed, 0},
        false,
        true,
@@ -734,7 +830,7 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
     FakeServices services;
     services.descriptor = DescriptorOfSize(1u << 20);
     services.scripts.push_back(k.script);
-    services.downloadedFileThere = k.fileThere;
+    services.engines.fileThere = k.fileThere;
     services.folders.insert(L"C:\\Program Files\\Orvane\\Orvane Downloader");
     SetupController c(window, services);
     c.OnInitDialog(SetupIdentity{});
@@ -922,6 +1018,148 @@ TEST_F(SetupControllerTest, EscapeDuringTheDownloadEndsWithoutQuestionOnceTheEng
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
   EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
   EXPECT_EQ(services_.endReports.load(), 0);
+}
+
+// A window, services and controller of their own, for tables of cases that
+// need a fresh run each.
+struct OwnRun {
+  OwnRun() { services.descriptor = DescriptorOfSize(1u << 20); }
+  // Opens the window; the start report has been sent.
+  SetupController& Open() {
+    controller = std::make_unique<SetupController>(window, services);
+    controller->OnInitDialog(SetupIdentity{});
+    controller->JoinStartReport();
+    return *controller;
+  }
+  // Downloads and installs with the run-after box unticked, so page 2 stays.
+  void InstallAndStay() {
+    services.folders.insert(window.folder);
+    controller->OnCommand(kCmdRunAfter);
+    controller->OnBtnInstall();
+    controller->JoinWorker();
+  }
+
+  ScriptedWindow window;
+  FakeServices services;
+  std::unique_ptr<SetupController> controller;  // goes first
+};
+
+TEST_F(SetupControllerTest, TheReportsCarryTheReleaseVersionWithoutItsDots) {
+  struct Case {
+    std::string releaseText;
+    std::string reported;  // app and end install object
+    std::string installed;
+  } cases[] = {
+      {"1.1.4.1 official (01/09/2022)", "1141", "1.1.4.1"},
+      {"2.10.0.3 beta", "21003", "2.10.0.3"},
+      {"", "", ""},  // unreadable: empty in the reports
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.releaseText);
+    OwnRun run;
+    run.services.releaseText = k.releaseText;
+    SetupController& c = run.Open();
+    EXPECT_EQ(run.services.startVersion, k.reported);
+    run.InstallAndStay();
+    ASSERT_EQ(run.services.installs.size(), 1u);
+    // The uninstall entry keeps the version as the release text writes it.
+    EXPECT_EQ(run.services.installs[0].version, k.installed);
+    c.OnClose();
+    ASSERT_EQ(run.services.endReports.load(), 1);
+    EXPECT_EQ(run.services.endStatus, "success");
+    EXPECT_EQ(run.services.endAppVersion, k.reported);
+    EXPECT_EQ(run.services.endInstallVersion, k.reported);
+  }
+}
+
+TEST_F(SetupControllerTest, ProgressLinesGoToTheInfoViewOnlyNotToTheLog) {
+  SetupController& c = Open();
+  std::vector<std::string> logged;
+  {
+    ScopedLogDeferral deferral(logged);
+    c.WriteInfoView("pos:420");
+  }
+  EXPECT_EQ(window_.infoLines, std::vector<std::string>{"pos:420"});
+  EXPECT_TRUE(logged.empty()) << logged.front();
+}
+
+TEST_F(SetupControllerTest, TheRememberedChoicesAreLoggedOnceForTheirOneRead) {
+  services_.readChoicesFromRegistry = true;
+  std::vector<std::string> logged;
+  {
+    ScopedLogDeferral deferral(logged);
+    Open();
+  }
+  DeleteUninstallKey("Orvane Downloader");
+  int reads = 0;
+  for (const std::string& line : logged) {
+    if (line.rfind("Read Setup Cfg Flag : ", 0) == 0) ++reads;
+  }
+  EXPECT_EQ(reads, 1);
+}
+
+TEST_F(SetupControllerTest, EscapeEndsOnlyWhileTheEndMaskAllowsIt) {
+  struct Case {
+    const char* when;
+    bool install;  // run the installation first
+    bool installSucceeds;
+    bool ends;
+  } cases[] = {
+      {"on the welcome page", false, true, true},
+      {"after a successful installation", true, true, true},
+      {"after a failed installation", true, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.when);
+    OwnRun run;
+    run.services.installSucceeds = k.installSucceeds;
+    SetupController& c = run.Open();
+    if (k.install) {
+      run.InstallAndStay();
+      ASSERT_EQ(c.PageState(), kPageFinished);
+    }
+    EXPECT_EQ(c.AllowEnd(), k.ends);
+    EXPECT_EQ(c.OnCancel(), k.ends);
+    EXPECT_EQ(run.window.ended.load(), k.ends);
+    EXPECT_EQ(run.window.hidden.load(), k.ends);
+    EXPECT_EQ(c.Closing(), k.ends);
+    EXPECT_EQ(run.services.endReports.load(), 0);
+    if (!k.ends) {
+      // The close button still closes the failed installation's page.
+      c.OnCommand(kCmdClose);
+      EXPECT_TRUE(run.window.ended);
+      EXPECT_EQ(run.services.endStatus, "install_fail");
+    }
+  }
+}
+
+TEST_F(SetupControllerTest, WaitingForTheInstallationTheWindowAnswersWhatTheWorkerSends) {
+  // The installation sends to the window (the shell's settings broadcast
+  // does) while the window thread waits for it after "Yes" or Escape.
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Yes");
+    OwnRun run;
+    std::atomic<bool> installing{false}, closing{false}, answered{false};
+    run.services.duringInstall = [&] {
+      installing = true;
+      WaitUntil([&] { return closing.load(); });
+      answered = run.window.SendFromOtherThread();
+    };
+    SetupController& c = run.Open();
+    run.services.folders.insert(run.window.folder);
+    c.OnBtnInstall();
+    ASSERT_TRUE(WaitUntil([&] { return installing.load(); }));
+    closing = true;
+    if (escape) {
+      EXPECT_TRUE(c.OnCancel());
+    } else {
+      run.window.answers = {true};
+      c.OnClose();
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(run.window.ended);
+    EXPECT_EQ(run.services.endReports.load(), escape ? 0 : 1);
+  }
 }
 
 }  // namespace

@@ -172,6 +172,22 @@ TEST(MachineFoldersTest, DownloadsIsBesideDocuments) {
   EXPECT_EQ(GetDownloadsSubPath(L"", L"", false), InRoot("Downloads"));
 }
 
+// A junction (here a symbolic link) planted as the product's download
+// folder, or above it: no path, and nothing made where it points.
+TEST(MachineFoldersTest, ALinkPlantedAsTheDownloadFolderGivesNoPath) {
+  const char* planted[] = {"Downloads/Orvane/Orvane Downloader", "Downloads/Orvane"};
+  for (const char* at : planted) {
+    SCOPED_TRACE(at);
+    ScopedTree tree("Downloads/Orvane");
+    ScopedTree outside("elsewhere");
+    fs::create_directories(MachineRoot() + "/elsewhere");
+    fs::create_directories(fs::path(MachineRoot() + "/" + at).parent_path());
+    fs::create_symlink(MachineRoot() + "/elsewhere", MachineRoot() + "/" + at);
+    EXPECT_EQ(GetDownloadsSubPath(L"Orvane\\Orvane Downloader", L"package.exe", true), L"");
+    EXPECT_TRUE(fs::is_empty(MachineRoot() + "/elsewhere"));
+  }
+}
+
 TEST(MachineFoldersTest, WithoutDocumentsTheSubPathsAreEmpty) {
   ScopedMissingFolder missing("Documents");
   std::wstring documents = L"stale";

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "download/curl_mirror_prober.h"
 #include "download/descriptor.h"
-#include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "download/mirror_url.h"
 #include "system/icmp_ping.h"
@@ -68,7 +68,8 @@ TEST(EngineWin32Test, SurveyQueriesAnswerForTheDescriptorsMirrors) {
   EXPECT_EQ(item.FileSize(), std::stoull(sizeText));
   EXPECT_EQ(item.blockDigests.size(), (item.FileSize() + kDigestBlockSize - 1) / kDigestBlockSize);
 
-  DownloaderCurl downloader;
+  const std::atomic<bool> cancel{false};
+  CurlMirrorProber prober(cancel, ProxySettings());
   size_t listed = 0;
   for (const MirrorRecord& mirror : item.mirrors) {
     if (!mirror.enabled) continue;
@@ -79,10 +80,9 @@ TEST(EngineWin32Test, SurveyQueriesAnswerForTheDescriptorsMirrors) {
               mirrors.end())
         << mirror.url << " is not one of " << urls;
     int32_t roundTripMs = 0;
-    EXPECT_TRUE(downloader.CheckPing(mirror.url, roundTripMs)) << mirror.url;
-    EXPECT_EQ(downloader.GetDownloadFileLenth(mirror.url), static_cast<int64_t>(item.FileSize()))
-        << mirror.url;
-    EXPECT_TRUE(downloader.GetNetworkNotFull(mirror.url)) << mirror.url;
+    EXPECT_TRUE(prober.Ping(mirror.url, roundTripMs)) << mirror.url;
+    EXPECT_EQ(prober.Length(mirror.url), static_cast<int64_t>(item.FileSize())) << mirror.url;
+    EXPECT_TRUE(prober.NotFull(mirror.url)) << mirror.url;
   }
   EXPECT_EQ(listed, mirrors.size());
 }
