@@ -1,6 +1,6 @@
 # The 7z C decoder as a static library, compiled for both targets from the
 # sources that scripts/bootstrap fetched (ORVANE_7Z_C_DIR). The package
-# extraction (src/setup) reads 7z archives with it.
+# extraction (src/install) reads 7z archives with it.
 set(ORVANE_7Z_C_FILES
   7zAlloc.c 7zArcIn.c 7zBuf.c 7zBuf2.c 7zCrc.c 7zCrcOpt.c 7zDec.c 7zFile.c 7zStream.c
   Bcj2.c Bra.c Bra86.c BraIA64.c CpuArch.c Delta.c Lzma2Dec.c LzmaDec.c Ppmd7.c Ppmd7Dec.c)

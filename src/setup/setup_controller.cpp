@@ -8,7 +8,7 @@
 #include "download/descriptor.h"
 #include "download/error_codes.h"
 #include "setup/download_stats.h"
-#include "setup/registration_names.h"
+#include "install/registration_names.h"
 #include "setup/web_params.h"
 #include "system/format_text.h"
 #include "system/install_log.h"

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "download/downloader.h"
-#include "setup/package_installer.h"
+#include "install/package_installer.h"
 #include "stats/stats_record.h"
 
 enum SetupPage : int32_t {

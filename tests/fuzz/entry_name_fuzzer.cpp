@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "setup/archive_entry_name.h"
+#include "install/archive_entry_name.h"
 
 namespace {
 

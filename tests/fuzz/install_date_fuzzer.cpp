@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "setup/install_date.h"
+#include "install/install_date.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string date = InstallDateFromReleaseDate(fuzz::Text(data, size));

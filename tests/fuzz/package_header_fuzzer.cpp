@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "setup/install_error.h"
-#include "setup/package_header.h"
-#include "setup/package_unpack.h"
-#include "setup/wide_fs_path.h"
+#include "install/install_error.h"
+#include "install/package_header.h"
+#include "install/package_unpack.h"
+#include "install/wide_fs_path.h"
 #include "system/folder_tree.h"
 
 namespace fs = std::filesystem;

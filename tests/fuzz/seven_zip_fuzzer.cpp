@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "setup/seven_zip_extract.h"
-#include "setup/wide_fs_path.h"
+#include "install/seven_zip_extract.h"
+#include "install/wide_fs_path.h"
 #include "system/folder_tree.h"
 #include "system/memory_read_at_source.h"
 

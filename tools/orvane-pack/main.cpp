@@ -8,8 +8,8 @@
 #include "pack_options.h"
 #include "package_builder.h"
 #include "package_report.h"
-#include "setup/install_error.h"
-#include "setup/package_unpack.h"
+#include "install/install_error.h"
+#include "install/package_unpack.h"
 #include "system/text_convert.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "setup/package_header.h"
+#include "install/package_header.h"
 
 struct PackOptions {
   enum class Mode { kBuild, kInspect, kExtract };

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "run_program.h"
-#include "setup/package_header.h"
+#include "install/package_header.h"
 #include "system/md5.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "setup/package_header.h"
+#include "install/package_header.h"
 #include "system/md5.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "setup/setup_services.h"
 #include "system/md5.h"
 #include "system/text_convert.h"
-#include "unit/setup/package_test_support.h"
+#include "unit/install/package_test_support.h"
 
 namespace {
 

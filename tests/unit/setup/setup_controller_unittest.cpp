@@ -19,9 +19,9 @@
 #include "download/descriptor_writer.h"
 #include "download/error_codes.h"
 #include "setup/setup_services.h"
-#include "setup/uninstall_key.h"
+#include "install/uninstall_key.h"
 #include "system/install_log.h"
-#include "unit/setup/memory_source.h"
+#include "unit/install/memory_source.h"
 
 namespace {
 

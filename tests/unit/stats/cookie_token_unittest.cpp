@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "setup/token_checker.h"
+#include "install/token_checker.h"
 #include "stats/stats_record.h"
 #include "stats/user_token.h"
 #include "system/debug_switches.h"

@@ -19,7 +19,7 @@
 #include <iterator>
 #include <string>
 
-#include "setup/seven_zip_extract.h"
+#include "install/seven_zip_extract.h"
 #include "system/folder_tree.h"
 
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "setup/registration_names.h"
-#include "setup/uninstall_entry.h"
-#include "setup/uninstall_key.h"
-#include "setup/uninstall_lookup.h"
+#include "install/registration_names.h"
+#include "install/uninstall_entry.h"
+#include "install/uninstall_key.h"
+#include "install/uninstall_lookup.h"
 #include "system/reg_key.h"
 
 namespace {

@@ -1,0 +1,57 @@
+#include "install/archive_entry_name.h"
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// Windows drops trailing dots and blanks from a name, so "..", ". ." and
+// "..." all risk meaning the parent or the folder itself.
+bool IsDotsOnly(const std::wstring& part) {
+  return part.find_first_not_of(L". ") == std::wstring::npos;
+}
+
+// Windows opens a device rather than a file for a name whose part before
+// the first dot, blanks trimmed, is a device name, whatever follows the dot
+// and in any case. The digits of COM and LPT include the superscripts one
+// to three, which Windows takes as well.
+bool IsDeviceName(const std::wstring& part) {
+  std::wstring stem = part.substr(0, part.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  static const wchar_t* const kDevices[] = {L"CON", L"NUL", L"AUX", L"PRN", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* device : kDevices) {
+    if (stem == device) return true;
+  }
+  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0)) {
+    return false;
+  }
+  const wchar_t digit = stem[3];
+  return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+         digit == L'\u00B3';
+}
+
+}  // namespace
+
+bool SplitArchiveEntryName(const std::wstring& name, std::vector<std::wstring>& parts) {
+  parts.clear();
+  if (name.empty() || IsSeparator(name[0]) || name.find(L':') != std::wstring::npos) return false;
+  std::wstring part;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) {
+      part.push_back(name[i]);
+      continue;
+    }
+    // Empty names between doubled separators or after a trailing one add
+    // nothing to the path.
+    if (part.empty()) continue;
+    if (IsDotsOnly(part) || IsDeviceName(part)) {
+      parts.clear();
+      return false;
+    }
+    parts.push_back(part);
+    part.clear();
+  }
+  return !parts.empty();
+}

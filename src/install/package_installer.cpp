@@ -1,0 +1,341 @@
+#include "install/package_installer.h"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "config/product_answers.h"
+#include "install/folder_snapshot.h"
+#include "install/install_error.h"
+#include "install/main_exe_params.h"
+#include "install/package_unpack.h"
+#include "install/registration_names.h"
+#include "install/shell_icons.h"
+#include "install/shortcuts.h"
+#include "install/token_checker.h"
+#include "install/uninstall_entry.h"
+#include "install/uninstall_key.h"
+#include "install/uninstall_lookup.h"
+#include "install/unpack_events.h"
+#include "system/com_scope.h"
+#include "system/file_io.h"
+#include "system/folder_tree.h"
+#include "system/folders.h"
+#include "system/format_text.h"
+#include "system/install_log.h"
+#include "system/install_services.h"
+#include "system/processes.h"
+#include "system/shell_execute.h"
+#include "system/text_convert.h"
+
+namespace {
+
+constexpr unsigned kPollIntervalMs = 100;
+constexpr int kExitSettlePolls = 10;
+constexpr unsigned kEventPauseMs = 200;
+constexpr int kShellIconRefreshes = 3;
+constexpr intptr_t kShellExecuteSuccessAbove = 32;
+
+void RealWait(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+PackageInstaller::PackageInstaller(IInstallWindow& window, InstallChoices choices,
+                                   std::shared_ptr<const IProductConfig> config)
+    : window_(window),
+      choices_(std::move(choices)),
+      package_(choices_.package),
+      config_(std::move(config)),
+      wait_(&RealWait),
+      programFolder_(choices_.programFolder) {}
+
+PackageInstaller::~PackageInstaller() { WaitForTokenChecker(); }
+
+void PackageInstaller::SetWaitForTesting(std::function<void(unsigned)> wait) {
+  wait_ = std::move(wait);
+}
+
+std::string PackageInstaller::RandomToken() const {
+  std::lock_guard<std::mutex> hold(tokenLock_);
+  return randomToken_;
+}
+
+void PackageInstaller::SetRandomToken(const std::string& token) {
+  std::lock_guard<std::mutex> hold(tokenLock_);
+  randomToken_ = token;
+}
+
+void PackageInstaller::WaitForTokenChecker() {
+  if (tokenChecker_.joinable()) tokenChecker_.join();
+}
+
+bool PackageInstaller::Install() {
+  const IProductConfig& config = *config_;
+  const bool is64 = choices_.is64Edition;
+  WriteLog("Do Install File : %s", WideToOem(choices_.packagePath).c_str());
+  CloseNamedProcesses(config.GetProcessNames());
+
+  std::wstring folder = choices_.programFolder;
+  if (!FileExists(folder)) {
+    GetProgramFilesSubPath(AnsiToWide(config.GetInstallFolderName()), false, is64, folder);
+  }
+  programFolder_ = folder;
+  WriteLog("Install Path : %s", WideToOem(folder).c_str());
+
+  const bool newInstall = IsNewInstall(folder);
+
+  // What a new installation's folder holds before anything is written
+  // there: a cancel takes away what was added since, and only that.
+  const FolderSnapshot before = newInstall ? FolderSnapshot::Take(folder) : FolderSnapshot();
+
+  CloseNamedProcesses(config.GetProcessNames());
+  WriteLog("Begin depack file.\n");
+  if (!MoveDelayRemoveFiles(folder, restartRequired_)) WriteLog("process Before Install Error.\n");
+  if (Cancelled()) return EndCancelled(newInstall, &before, false);
+  const HResult result =
+      package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
+  package_.reset();  // the unpacking has ended: the package is let go
+  installSucceeded_ = result >= 0;
+  if (result == kE_ABORT || Cancelled()) {
+    installSucceeded_ = false;
+    return EndCancelled(newInstall, &before, false);
+  }
+  if (result < 0) {
+    WriteLog("Install File FAILED error code = %0X, last error = %d.\n",
+             static_cast<unsigned>(result), GetLastInstallError());
+    window_.EnterFinishedState();
+    window_.ReportInstallFailure(GetLastInstallError(), GetLastInstallErrorName());
+    return false;
+  }
+
+  progress_ = 1000;
+  folder = GetProgramFolder();
+  programFolder_ = folder;
+  const std::wstring mainExe =
+      AnsiToWide(is64 ? config.GetMainExeName64() : config.GetMainExeName32());
+  {
+    ComLibraryScope com;
+    ShortcutRecord record;
+    record.programFolder = folder;
+    record.mainExeName = mainExe;
+    record.shortcutName = AnsiToWide(GetShortcutName(config, is64, config.GetProductName()));
+    record.desktop = choices_.desktopShortcut;
+    if (Cancelled()) return EndCancelled(newInstall, &before, false);
+    MakeInstallShortcuts(record, is64);
+
+    if (Cancelled()) return EndCancelled(newInstall, &before, true);
+    StartTokenChecker(folder);
+    for (int i = 0; i < kShellIconRefreshes; ++i) RefreshShellIcons();
+    WriteLog("Refresh Icons Finish.");
+
+    if (Cancelled()) return EndCancelled(newInstall, &before, true);
+    SetRandomToken(NewRandomToken());
+    window_.OpenFinishPage(newInstall);
+    WriteLog("New : %d\n", newInstall ? 1 : 0);
+    window_.ReportInstallSuccess();
+
+    if (Cancelled()) return EndCancelled(newInstall, &before, true);
+    RunMainExeInstall(folder, mainExe, newInstall, restartRequired_);
+
+    WriteLog("UpdateCtrlStatus(AfterInstall)");
+    window_.EnterFinishedState();
+  }
+
+  // Once the main executable has run, the product is installed: it is
+  // registered so that it can be removed, but not started after a cancel.
+  const int cfgFlags = (choices_.desktopShortcut ? kCfgFlagDesktopShortcut : 0) |
+                       (choices_.joinPlan ? kCfgFlagJoinPlan : 0);
+  WriteUninstallEntry(MakeUninstallEntryInput(config, is64, folder, choices_.version,
+                                              choices_.releaseDate, cfgFlags));
+  WriteLog("Finish(AfterInstall)");
+  window_.ReportInstallEnd();
+  if (choices_.runAfterInstall && !Cancelled()) window_.StartInstalledProduct();
+  return true;
+}
+
+bool PackageInstaller::EndCancelled(bool newInstall, const FolderSnapshot* before,
+                                    bool shortcutsMade) {
+  WriteLog("Install cancelled : new(%d).\n", newInstall ? 1 : 0);
+  if (!newInstall) return false;  // an earlier installation keeps what it has
+  WaitForTokenChecker();          // it reads the folder that goes now
+  if (before != nullptr) before->RemoveAdded(programFolder_);
+  if (shortcutsMade) {
+    const std::wstring name =
+        AnsiToWide(GetShortcutName(*config_, choices_.is64Edition, config_->GetProductName()));
+    RemoveOldShortcuts(name);
+    DeleteShortcutFile(DESKTOP, name + L".lnk");
+  }
+  WriteLog("Install cancelled : the new files are removed.\n");
+  return false;
+}
+
+void PackageInstaller::StartTokenChecker(const std::wstring& programFolder) {
+  WaitForTokenChecker();  // one step at a time
+  checkerDone_ = false;
+  TokenCheckerCalls calls;
+  calls.lookUpCookieToken = [this](const std::wstring& folder) {
+    window_.LookUpCookieToken(folder);
+  };
+  calls.wait = wait_;
+  tokenChecker_ = std::thread([this, programFolder, calls] {
+    RunTokenChecker(programFolder, calls);
+    checkerDone_ = true;
+  });
+}
+
+bool PackageInstaller::RunMainExeInstall(const std::wstring& programFolder,
+                                         const std::wstring& mainExeName, bool newInstall,
+                                         bool& restartRequired) {
+  const std::wstring exe = PathJoin(programFolder, mainExeName);
+  WriteLog("Run MainExe.exe /install");
+  if (exe.empty() || !FileExists(exe)) {
+    WriteLog("Run exe failed. main exe con't found\n.");
+    return false;
+  }
+  MainExeParamsInput input;
+  input.joinPlan = choices_.joinPlan;
+  input.token = RandomToken();
+  input.newInstall = newInstall;
+  input.appFrom = choices_.appFrom;
+  input.option = choices_.option;
+  input.source = choices_.source;
+  input.downloadSeconds = choices_.downloadSeconds;
+  const std::string params = BuildMainExeParams(input);
+  WriteLog("Run Install Params: %s.\n", params.c_str());
+
+  ProcessHandle process;
+  const intptr_t started = StartElevated(exe, AnsiToWide(params), kShowHide, process);
+  uint32_t exitCode = 0;
+  int waitCount = 0;
+  bool running = false;
+  if (started > kShellExecuteSuccessAbove) {
+    running = IsProcessRunning(mainExeName);
+    // A cancel stops the waiting (the main executable is left to finish).
+    while (running && waitCount < kMainExePolls && !Cancelled()) {
+      wait_(kPollIntervalMs);
+      ++waitCount;
+      running = IsProcessRunning(mainExeName);
+    }
+    if (!running) {
+      // Gone from the process list, it may still be finishing its exit:
+      // give it a few polls to settle its exit code.
+      uint32_t code = 0;
+      for (int settle = 0; process.GetExitCode(code); ++settle) {
+        if (code != kStillActive) {
+          exitCode = code;
+          break;
+        }
+        if (settle == kExitSettlePolls) break;
+        wait_(kPollIntervalMs);
+      }
+      process.Close();
+    }
+  }
+  WriteLog("Run main exe install : ExitCode(%d), nWaitCount(%d).\n", static_cast<int>(exitCode),
+           waitCount);
+  if (running && !Cancelled()) {
+    uint32_t code = 0;
+    if (process.GetExitCode(code) && code == kStillActive) process.Terminate(0);
+  }
+  restartRequired = IsRestartRequiredByExitCode(exitCode);
+  return true;
+}
+
+HResult PackageInstaller::InstallFile(const IReadAtSource& package,
+                                      const std::wstring& programFolder) {
+  const HResult result = UnpackPackage(
+      package, [this](int code, int value, void*) { OnInstallProgress(code, value); },
+      programFolder.c_str(), true, true, [this] { return Cancelled(); });
+  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
+  return result;
+}
+
+HResult PackageInstaller::InstallFile(const std::wstring& packagePath,
+                                      const std::wstring& programFolder) {
+  const HResult result = UnpackPackage(
+      packagePath.c_str(), [this](int code, int value, void*) { OnInstallProgress(code, value); },
+      programFolder.c_str(), true, true, [this] { return Cancelled(); });
+  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
+  return result;
+}
+
+bool PackageInstaller::MoveDelayRemoveFiles(const std::wstring& programFolder,
+                                            bool& restartRequired) {
+  restartRequired = false;
+  const std::wstring work = PathJoin(programFolder, L"InstallerTemp");
+  if (!programFolder.empty() && !work.empty()) {
+    DeleteFolderTree(work);
+    CreateDirectoryChain(work);
+  }
+  WriteLog("Begin move file of delay remove.\n");
+  const std::vector<std::wstring> names = SplitNameList(config_->GetLockedFileNames());
+  WriteLog("move file %d\n", static_cast<int>(names.size()));
+  for (const std::wstring& name : names) {
+    const std::wstring from = PathJoin(programFolder, name);
+    if (from.empty() || !FileExists(from)) continue;
+    const std::wstring to = PathJoin(work, name);
+    uint32_t error = 0;
+    if (!MoveFileCopyAllowed(from, to, error)) {
+      WriteLog("MoveFileEx error : %p. old=%s, new=%s\n",
+               reinterpret_cast<void*>(static_cast<uintptr_t>(error)), WideToOem(from).c_str(),
+               WideToOem(to).c_str());
+    }
+  }
+  WriteLog("end move file of delay remove.\n");
+  return true;
+}
+
+bool PackageInstaller::IsNewInstall(const std::wstring& programFolder) {
+  const bool hasOldVersion = FileExists(PathJoin(programFolder, L"uninstall.exe"));
+  WriteLog("Begin IsNewInstall : bHasOldVersion (%d)\n", hasOldVersion ? 1 : 0);
+  bool oldPathExists = false;
+  if (!hasOldVersion) {
+    const std::wstring oldPath =
+        GetOldVersionInstallPath(UninstallKeyName(*config_, choices_.is64Edition));
+    oldPathExists = !oldPath.empty() && FileExists(oldPath);
+  }
+  if (hasOldVersion || oldPathExists) {
+    WriteLog("IsNewInstall : bHasOldVersion(%d).\n", hasOldVersion ? 1 : 0);
+    return false;
+  }
+  std::wstring appData;
+  if (GetAppDataPath(appData)) {
+    const std::wstring dataFolder = PathJoin(appData, GetProductFolderName(*config_));
+    if (!dataFolder.empty() && FileExists(dataFolder)) {
+      WriteLog("IsNewInstall : appdata folder\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PackageInstaller::IsRestartRequiredByExitCode(uint32_t /*exitCode*/) { return false; }
+
+void PackageInstaller::OnInstallProgress(int code, int value) {
+  switch (code) {
+    case kUnpackStarted:
+      progress_ = 0;
+      break;
+    case kUnpackProgressSet:
+      if (value <= 1000) progress_ = value;
+      break;
+    case kUnpackProgress:
+      progress_ = value * 10 < 0 ? 0 : value * 10;
+      break;
+    case kUnpackFinished:
+      progress_ = 1000;
+      installSucceeded_ = true;
+      wait_(kEventPauseMs);
+      break;
+    case kUnpackFailed:
+      window_.ShowInstallFailedBox();
+      installSucceeded_ = false;
+      wait_(kEventPauseMs);
+      break;
+    default:  // kUnpackArchiveError and anything else move nothing
+      return;
+  }
+  window_.WriteInfoView("pos:" + std::to_string(progress_.load()));
+}

@@ -1,0 +1,234 @@
+#include "install/package_unpack.h"
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+#include "install/install_error.h"
+#include "install/package_header.h"
+#include "install/seven_zip_runner.h"
+#include "install/wide_fs_path.h"
+#include "system/file_read_at_source.h"
+#include "system/folders.h"
+#include "system/install_log.h"
+#include "system/install_services.h"
+#include "system/text_convert.h"
+#include "system/window_read_at_source.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& ProgramFolderLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::wstring& ProgramFolderValue() {
+  static std::wstring folder;
+  return folder;
+}
+
+void SetProgramFolder(const std::wstring& folder) {
+  std::lock_guard<std::mutex> hold(ProgramFolderLock());
+  ProgramFolderValue() = folder;
+}
+
+// The low 32 bits, as the log's "%d" shows them.
+int Low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+
+bool WriteFileBytes(const std::wstring& path, const void* bytes, size_t size) {
+  std::ofstream file(ToFsPath(path), std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  file.close();
+  return !file.fail();
+}
+
+void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
+  WriteLog("Failed unpack file.\n");
+  WriteLog("Install path %s.\n", WideToOem(folder).c_str());
+  WriteLog("UnZip error :%s.\n", error.c_str());
+}
+
+class Unpacker {
+ public:
+  Unpacker(const UnpackCallback& callback, const UnpackCancelCheck& cancelled)
+      : callback_(callback), cancelled_(cancelled) {}
+
+  void Report(int code, int value) {
+    if (callback_) callback_(code, value, nullptr);
+  }
+  HResult Fail(int error, int reportValue = kInstallSetupFileError) {
+    SetLastInstallError(error);
+    Report(kUnpackFailed, reportValue);
+    return kE_FAIL;
+  }
+  HResult Run(const IReadAtSource& package, const wchar_t* programFolder, bool writeUninstaller);
+
+ private:
+  bool Cancelled() const { return cancelled_ && cancelled_(); }
+  HResult ThroughFile(const IReadAtSource& archive);
+  HResult ThroughMemory(const IReadAtSource& archive, uint64_t offset);
+  HResult WriteUninstaller(const IReadAtSource& package);
+
+  const UnpackCallback& callback_;
+  const UnpackCancelCheck& cancelled_;
+  std::wstring folder_;
+  PackageHeader header_;
+  C7ZOperator* operator_ = nullptr;
+};
+
+HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder,
+                      bool writeUninstaller) {
+  const uint64_t length = package.Size();
+  uint8_t offsetBytes[8] = {};
+  const bool haveOffset = package.ReadAt(kPackageHeaderOffsetPosition, offsetBytes, 8);
+  const uint64_t headerOffset = haveOffset ? ReadLittleEndian64(offsetBytes) : 0;
+  if (!haveOffset || length < kPackageHeaderSize || headerOffset > length - kPackageHeaderSize) {
+    Fail(kInstallOffsetError);
+    WriteLog("Offset error %d  Offset - %d  file length- %d.\n", kInstallOffsetError,
+             Low32(headerOffset), Low32(length));
+    return kE_FAIL;
+  }
+  if (!package.ReadAt(headerOffset, header_.Data(), kPackageHeaderSize)) {
+    return Fail(kInstallReadFileError);
+  }
+
+  if (programFolder != nullptr && *programFolder != L'\0') {
+    folder_ = programFolder;
+    CreateDirectoryChain(folder_);
+    WriteLog("StrCpyW lpszProgram. \n");
+  } else {
+    GetProgramFilesSubPath(AnsiToWide(header_.Text(PackageText::kFolderName)), true, false,
+                           folder_);
+    WriteLog("GetProgramPath lpszProgram. \n");
+  }
+  SetProgramFolder(folder_);
+  WriteLog("lpszProgram path :%s \n", WideToOem(folder_).c_str());
+
+  std::error_code error;
+  if (folder_.empty() || !fs::is_directory(ToFsPath(folder_), error)) {
+    return Fail(kInstallDirWriteError, kInstallDirWriteError);
+  }
+
+  // The archive is read in place, through the package's own source: no
+  // copy of it is made, in memory or on disk.
+  const uint64_t archiveOffset = header_.ArchiveOffset();
+  const uint64_t archiveSize = header_.ArchiveSize();
+  const WindowReadAtSource archive(package, archiveOffset, archiveSize);
+  if (!archive.Valid()) return Fail(kInstallReadFileError);
+
+  C7ZOperator archiver(callback_, cancelled_);
+  operator_ = &archiver;
+  const HResult unpacked = archiveSize > kUnpackThroughFileAbove
+                               ? ThroughFile(archive)
+                               : ThroughMemory(archive, archiveOffset);
+  operator_ = nullptr;
+  if (unpacked != kS_OK) return unpacked;
+  // A cancel after the last file still writes no uninstaller.
+  if (Cancelled()) return kE_ABORT;
+
+  if (writeUninstaller) {
+    const HResult written = WriteUninstaller(package);
+    if (written != kS_OK) return written;
+  }
+  Report(kUnpackFinished, 0);
+  return kS_OK;
+}
+
+// Large archives: the lines of the file path, the archive read in place.
+HResult Unpacker::ThroughFile(const IReadAtSource& archive) {
+  WriteLog("Unpack file use File.\n");
+  WriteLog("Begin unpack file.\n");
+  SevenZipRunner runner(*operator_);
+  std::string unzipError;
+  if (!runner.ExtractFromSource(archive, folder_, unzipError)) {
+    if (Cancelled()) return kE_ABORT;
+    LogUnpackFailure(folder_, unzipError);
+    return Fail(kInstallUnzipFileError);
+  }
+  return kS_OK;
+}
+
+// Smaller archives: the lines of the memory path, the archive read in place
+// (the buffer the line names is the archive's source).
+HResult Unpacker::ThroughMemory(const IReadAtSource& archive, uint64_t offset) {
+  WriteLog("Unpack file use buffer.\n");
+  WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", Low32(offset),
+           Low32(archive.Size()), static_cast<unsigned>(reinterpret_cast<uintptr_t>(&archive)));
+  WriteLog("Begin unpack file.\n");
+  SevenZipRunner runner(*operator_);
+  std::string unzipError;
+  WriteLog("begin run Unzip!");
+  const bool unpacked = runner.ExtractFromSource(archive, folder_, unzipError);
+  WriteLog("end run Unzip!");
+  if (!unpacked && Cancelled()) return kE_ABORT;
+  if (!unpacked) {
+    operator_->OnError(kSevenZipRunnerError);
+    LogUnpackFailure(folder_, "Read 7z file error");
+    return Fail(kInstallUnzipFileError);
+  }
+  WriteLog("Finish unpack file.\n");
+  return kS_OK;
+}
+
+HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
+  const uint64_t offset = header_.UninstallerOffset();
+  const uint32_t size = header_.UninstallerSize();
+  const WindowReadAtSource bytes(package, offset, size);
+  // Bytes outside the package would make a broken uninstaller.
+  if (!bytes.Valid()) return Fail(kInstallReadFileError);
+  std::unique_ptr<char[]> uninstallerBytes(new (std::nothrow) char[size + static_cast<size_t>(1)]);
+  if (!uninstallerBytes) return Fail(kInstallMallocError);
+  if (!bytes.ReadAt(0, uninstallerBytes.get(), size)) return Fail(kInstallReadFileError);
+
+  const std::wstring uninstaller = PathJoin(folder_, L"uninstall.exe");
+  WriteLog("Write uninstall file.\n");
+  // The product could not be removed again without these two files.
+  if (!WriteFileBytes(uninstaller, uninstallerBytes.get(), size)) {
+    return Fail(kInstallInstallFileError);
+  }
+  WriteLog("Write uninstall bin.\n");
+  if (!WriteFileBytes(uninstaller + L".bin", header_.Data(), kPackageHeaderSize)) {
+    return Fail(kInstallInstallFileError);
+  }
+  return kS_OK;
+}
+
+}  // namespace
+
+HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
+                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
+  Unpacker unpacker(callback, cancelled);
+  unpacker.Report(kUnpackStarted, 0);
+  return unpacker.Run(package, programFolder, writeUninstaller);
+}
+
+HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
+                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                      const UnpackCancelCheck& cancelled) {
+  if (packagePath == nullptr) {
+    SetLastInstallError(kInstallPointNull);
+    return kE_POINTER;
+  }
+  Unpacker unpacker(callback, cancelled);
+  unpacker.Report(kUnpackStarted, 0);
+  FileReadAtSource package;
+  int error = 0;
+  if (!package.Open(packagePath, error)) {
+    unpacker.Fail(error);
+    WriteLog("Open file error %d.\n", error);
+    return kE_FAIL;
+  }
+  return unpacker.Run(package, programFolder, writeUninstaller);
+}
+
+std::wstring GetProgramFolder() {
+  std::lock_guard<std::mutex> hold(ProgramFolderLock());
+  return ProgramFolderValue();
+}

@@ -1,0 +1,364 @@
+#include "install/seven_zip_extract.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "7z.h"
+#include "7zAlloc.h"
+#include "7zCrc.h"
+#include "install/archive_entry_name.h"
+#include "install/seven_zip_folder.h"
+#include "install/wide_fs_path.h"
+#include "system/file_read_at_source.h"
+#include "system/folder_tree.h"
+#include "system/text_convert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kLookBufferSize = size_t(1) << 18;
+// The pieces in which a file's bytes go from the decoder to the disk.
+constexpr size_t kWritePiece = size_t(1) << 20;
+const ISzAlloc kAlloc = {SzAlloc, SzFree};
+
+// The archive as the header reader's seekable stream. `vt` comes first, so
+// the reader's pointer to it is a pointer to the whole.
+struct SeekStream {
+  ISeekInStream vt;
+  const IReadAtSource* source;
+  uint64_t position;
+};
+
+SeekStream* StreamOf(ISeekInStreamPtr p) {
+  return reinterpret_cast<SeekStream*>(const_cast<ISeekInStream*>(p));
+}
+
+SRes StreamRead(ISeekInStreamPtr p, void* buffer, size_t* size) {
+  SeekStream& stream = *StreamOf(p);
+  const uint64_t total = stream.source->Size();
+  const uint64_t left = stream.position < total ? total - stream.position : 0;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(*size, left));
+  *size = 0;
+  if (count > 0 && !stream.source->ReadAt(stream.position, buffer, count)) return SZ_ERROR_READ;
+  stream.position += count;
+  *size = count;  // a short read at the end is not an error
+  return SZ_OK;
+}
+
+SRes StreamSeek(ISeekInStreamPtr p, Int64* position, ESzSeek origin) {
+  SeekStream& stream = *StreamOf(p);
+  const Int64 base = origin == SZ_SEEK_SET   ? 0
+                     : origin == SZ_SEEK_CUR ? static_cast<Int64>(stream.position)
+                                             : static_cast<Int64>(stream.source->Size());
+  const Int64 now = base + *position;
+  if (now < 0) return SZ_ERROR_READ;
+  stream.position = static_cast<uint64_t>(now);
+  *position = now;
+  return SZ_OK;
+}
+
+// Owners of the decoder's allocations.
+struct ArchiveDatabase {
+  CSzArEx db;
+  ArchiveDatabase() { SzArEx_Init(&db); }
+  ~ArchiveDatabase() { SzArEx_Free(&db, &kAlloc); }
+  ArchiveDatabase(const ArchiveDatabase&) = delete;
+  ArchiveDatabase& operator=(const ArchiveDatabase&) = delete;
+};
+
+std::wstring EntryName(const CSzArEx& db, UInt32 index) {
+  const size_t length = SzArEx_GetFileNameUtf16(&db, index, nullptr);  // with its NUL
+  std::vector<UInt16> units(length + 1, 0);
+  SzArEx_GetFileNameUtf16(&db, index, units.data());
+  std::wstring name;
+  for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    char32_t code = units[i];
+#ifndef _WIN32
+    // Four-byte wide characters hold whole code points.
+    if (code >= 0xD800 && code <= 0xDBFF && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+#endif
+    name.push_back(static_cast<wchar_t>(code));
+  }
+  return name;
+}
+
+// The system layer's check, not std::filesystem's: MinGW's standard library
+// reports no junction or symbolic link as one.
+bool IsLink(const fs::path& path) { return IsLinkOrJunction(FromFsPath(path)); }
+
+// Makes the first `count` names of `parts` below `base` one at a time, into
+// `made`. A link on the way is refused (kSevenZipUnsafeEntry): it could lead
+// the files anywhere.
+int MakeFolders(const fs::path& base, const std::vector<std::wstring>& parts, size_t count,
+                fs::path& made) {
+  made = base;
+  for (size_t i = 0; i < count; ++i) {
+    made /= ToFsPath(parts[i]);
+    if (IsLink(made)) return kSevenZipUnsafeEntry;
+    std::error_code error;
+    if (fs::is_directory(made, error)) continue;
+    if (!fs::create_directory(made, error)) return kSevenZipWriteError;
+  }
+  return kSevenZipOk;
+}
+
+// The file being written: opened (an earlier installation's read-only file
+// is replaced as well), filled piece by piece, closed; removed again when
+// its bytes turn out wrong.
+class EntryFile {
+ public:
+  explicit EntryFile(fs::path path) : path_(std::move(path)) {}
+  ~EntryFile() {
+    if (!done_) Discard();
+  }
+
+  bool Open() {
+    std::error_code error;
+    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!file_ && fs::exists(path_, error)) {
+      fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add, error);
+      file_.open(path_, std::ios::binary | std::ios::trunc);
+    }
+    return static_cast<bool>(file_);
+  }
+  bool Write(const Byte* data, size_t size) {
+    file_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(file_);
+  }
+  bool Close() {
+    file_.close();
+    done_ = !file_.fail();
+    return done_;
+  }
+  void Discard() {
+    if (file_.is_open()) file_.close();
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    done_ = true;
+  }
+
+ private:
+  fs::path path_;
+  std::ofstream file_;
+  bool done_ = false;
+};
+
+// Progress in percent of the bytes to unpack, reported whenever it grows.
+class ProgressShare {
+ public:
+  ProgressShare(const SevenZipProgress& progress, uint64_t total)
+      : progress_(progress), total_(total) {}
+  void Add(uint64_t count) {
+    done_ += count;
+    const int percent = total_ == 0 ? 100 : static_cast<int>(done_ * 100 / total_);
+    if (percent != reported_ && progress_) progress_(percent);
+    reported_ = percent;
+  }
+  void End() {
+    if (reported_ != 100 && progress_) progress_(100);
+    reported_ = 100;
+  }
+
+ private:
+  const SevenZipProgress& progress_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+  int reported_ = -1;
+};
+
+class Extraction {
+ public:
+  Extraction(const IReadAtSource& archive, const CSzArEx& db, ProgressShare& progress,
+             std::string& message)
+      : archive_(archive), db_(db), progress_(progress), message_(message) {}
+
+  // Writes file `index` to `target`, its bytes decoded from its block.
+  int WriteFile(UInt32 index, const fs::path& target);
+  // Ends the block being read (all of it read, its streams and CRC sound).
+  int FinishBlock();
+
+ private:
+  int Failed(int code, const char* what, const fs::path& target) {
+    message_ = what + WideToOem(FromFsPath(target));
+    return code;
+  }
+
+  const IReadAtSource& archive_;
+  const CSzArEx& db_;
+  ProgressShare& progress_;
+  std::string& message_;
+  seven_zip::FolderDecoder decoder_;
+  UInt32 block_ = UINT32_MAX;
+  std::unique_ptr<Byte[]> piece_;
+};
+
+int Extraction::WriteFile(UInt32 index, const fs::path& target) {
+  const UInt32 block = db_.FileToFolder[index];
+  const uint64_t size = SzArEx_GetFileSize(&db_, index);
+  if (block != UINT32_MAX && block != block_) {
+    const int finished = FinishBlock();
+    if (finished != kSevenZipOk) return finished;
+    const SRes opened = decoder_.Open(db_, block, archive_);
+    if (opened != SZ_OK) return Failed(opened, "Can not unpack : ", target);
+    block_ = block;
+  }
+  if (block != UINT32_MAX) {
+    // Files lie in their block one after another, in the order of the list.
+    const uint64_t offset =
+        db_.UnpackPositions[index] - db_.UnpackPositions[db_.FolderToFile[block]];
+    if (offset != decoder_.Position())
+      return Failed(kSevenZipArchiveError, "Can not unpack : ", target);
+  } else if (size != 0) {
+    return Failed(kSevenZipArchiveError, "Can not unpack : ", target);
+  }
+  if (!piece_) {
+    piece_.reset(new (std::nothrow) Byte[kWritePiece]);
+    if (!piece_) return Failed(kSevenZipNoMemory, "Can not unpack : ", target);
+  }
+
+  EntryFile file(target);
+  if (!file.Open()) return Failed(kSevenZipWriteError, "Can not write : ", target);
+  UInt32 crc = CRC_INIT_VAL;
+  for (uint64_t left = size; left > 0;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kWritePiece));
+    const SRes res = decoder_.Read(piece_.get(), count);
+    if (res != SZ_OK) return Failed(res, "Can not unpack : ", target);
+    crc = CrcUpdate(crc, piece_.get(), count);
+    if (!file.Write(piece_.get(), count))
+      return Failed(kSevenZipWriteError, "Can not write : ", target);
+    left -= count;
+    progress_.Add(count);
+  }
+  if (SzBitWithVals_Check(&db_.CRCs, index) && CRC_GET_DIGEST(crc) != db_.CRCs.Vals[index]) {
+    return Failed(kSevenZipCrcError, "CRC error : ", target);
+  }
+  if (!file.Close()) return Failed(kSevenZipWriteError, "Can not write : ", target);
+  return kSevenZipOk;
+}
+
+int Extraction::FinishBlock() {
+  if (block_ == UINT32_MAX) return kSevenZipOk;
+  const SRes res = decoder_.Finish();
+  const UInt32 block = block_;
+  block_ = UINT32_MAX;
+  if (res != SZ_OK) {
+    message_ = "Can not unpack : block " + std::to_string(block);
+    return res;
+  }
+  return kSevenZipOk;
+}
+
+}  // namespace
+
+int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled) {
+  static std::once_flag crcTable;
+  std::call_once(crcTable, [] { CrcGenerateTable(); });
+
+  SeekStream stream{{StreamRead, StreamSeek}, &archive, 0};
+  CLookToRead2 look;
+  LookToRead2_CreateVTable(&look, False);
+  std::unique_ptr<Byte[]> lookBuffer(new (std::nothrow) Byte[kLookBufferSize]);
+  if (!lookBuffer) {
+    message = "Can not read archive : out of memory";
+    return kSevenZipNoMemory;
+  }
+  look.buf = lookBuffer.get();
+  look.bufSize = kLookBufferSize;
+  look.realStream = &stream.vt;
+  LookToRead2_INIT(&look);
+
+  ArchiveDatabase archiveDb;
+  CSzArEx& db = archiveDb.db;
+  const SRes opened = SzArEx_Open(&db, &look.vt, &kAlloc, &kAlloc);
+  if (opened != SZ_OK) {
+    message = "Can not read archive";
+    return opened;
+  }
+
+  // Every name and every block's methods are checked before the first byte
+  // is written.
+  std::vector<std::vector<std::wstring>> entryParts(db.NumFiles);
+  uint64_t total = 0;
+  for (UInt32 i = 0; i < db.NumFiles; ++i) {
+    const std::wstring name = EntryName(db, i);
+    if (!SplitArchiveEntryName(name, entryParts[i])) {
+      message = "Unsafe path in archive : " + WideToOem(name);
+      return kSevenZipUnsafeEntry;
+    }
+    if (!SzArEx_IsDir(&db, i)) total += SzArEx_GetFileSize(&db, i);
+  }
+  for (UInt32 block = 0; block < db.db.NumFolders; ++block) {
+    const SRes checked = seven_zip::CheckFolder(db, block, archive.Size());
+    if (checked != SZ_OK) {
+      message = checked == SZ_ERROR_UNSUPPORTED ? "Unsupported method in archive"
+                                                : "Can not read archive";
+      return checked;
+    }
+  }
+
+  const fs::path base = ToFsPath(folder);
+  std::error_code error;
+  fs::create_directories(base, error);
+  if (!fs::is_directory(base, error)) {
+    message = "Can not create folder : " + WideToOem(folder);
+    return kSevenZipWriteError;
+  }
+
+  ProgressShare share(progress, total);
+  Extraction extraction(archive, db, share, message);
+  for (UInt32 i = 0; i < db.NumFiles; ++i) {
+    if (cancelled && cancelled()) {
+      message = "Cancelled";
+      return kSevenZipCancelled;
+    }
+    const std::vector<std::wstring>& parts = entryParts[i];
+    const bool isDir = SzArEx_IsDir(&db, i);
+    fs::path target;
+    const int made = MakeFolders(base, parts, isDir ? parts.size() : parts.size() - 1, target);
+    if (made != kSevenZipOk) {
+      message = (made == kSevenZipUnsafeEntry ? "Link in the way : " : "Can not create folder : ") +
+                WideToOem(FromFsPath(target));
+      return made;
+    }
+    if (isDir) continue;
+    target /= ToFsPath(parts.back());
+    if (IsLink(target)) {
+      message = "Link in the way : " + WideToOem(FromFsPath(target));
+      return kSevenZipUnsafeEntry;
+    }
+    const int written = extraction.WriteFile(i, target);
+    if (written != kSevenZipOk) return written;
+  }
+  const int finished = extraction.FinishBlock();
+  if (finished != kSevenZipOk) return finished;
+  share.End();
+  return kSevenZipOk;
+}
+
+int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
+                           const SevenZipProgress& progress, std::string& message,
+                           const std::function<bool()>& cancelled) {
+  FileReadAtSource archive;
+  int openError = 0;
+  if (!archive.Open(path, openError)) {
+    message = "Can not open archive : " + WideToOem(path);
+    return kSevenZipReadError;
+  }
+  const int result = ExtractSevenZipArchive(archive, folder, progress, message, cancelled);
+  if (result != kSevenZipOk && message.rfind("Can not read archive", 0) == 0) {
+    message = "Can not read archive : " + WideToOem(path);
+  }
+  return result;
+}

@@ -1,0 +1,78 @@
+// Running the in-process 7-Zip console over an archive file or an archive
+// held in memory, with its progress and errors passed to the unpack callback.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "install/unpack_events.h"
+#include "system/read_at_source.h"
+
+// Receives the archiver's progress and errors. The slot order of the two
+// operations is part of the interface: keep it.
+class I7zFileInfoCallback {
+ public:
+  virtual void OnProgress(int position) = 0;  // 0
+  virtual void OnError(int code) = 0;         // 1
+  // Asked before each file is written: true stops the unpacking there.
+  virtual bool IsCancelled() { return false; }  // 2
+
+ protected:
+  ~I7zFileInfoCallback() = default;
+};
+
+// Error code reported when the archive file is missing, cannot be written
+// or cannot be unpacked.
+constexpr int kSevenZipRunnerError = 263;
+
+// Writes what it receives to the debugger output and reports it to the
+// unpack callback: (100, position) and (101, code).
+class C7ZOperator : public I7zFileInfoCallback {
+ public:
+  explicit C7ZOperator(UnpackCallback callback, UnpackCancelCheck cancelled = nullptr)
+      : callback_(std::move(callback)), cancelled_(std::move(cancelled)) {}
+  virtual ~C7ZOperator() = default;
+
+  void OnProgress(int position) override;
+  void OnError(int code) override;
+  bool IsCancelled() override { return cancelled_ && cancelled_(); }
+
+  // The last error code received; 0 when none.
+  int LastError() const { return lastError_; }
+
+ private:
+  UnpackCallback callback_;
+  UnpackCancelCheck cancelled_;
+  int lastError_ = 0;
+};
+
+class SevenZipRunner {
+ public:
+  explicit SevenZipRunner(I7zFileInfoCallback& callback) : callback_(callback) {}
+
+  // Unpacks `archive` into `folder` (narrow text of the OEM code page). An
+  // empty password is no password.
+  bool ExtractFromFile(const std::string& archive, const std::string& folder,
+                       const std::string& password, std::string& error);
+  // Writes the bytes to "7ZFile.7z" in a fresh folder below TEMP and unpacks
+  // that file; the fresh folder goes again when `removeTemp` is set.
+  bool ExtractFromMemory(const void* bytes, size_t size, const std::string& folder,
+                         const std::string& password, std::string& error, bool removeTemp);
+
+  // The same with wide paths, handed to the archiver as a wide argument
+  // vector: a TEMP or program folder outside the OEM code page (a Russian
+  // user name on a Western Windows) is unpacked into as it is named. The
+  // narrow operations above turn their paths into wide text and call these.
+  bool ExtractFromFile(const std::wstring& archive, const std::wstring& folder,
+                       const std::string& password, std::string& error);
+  bool ExtractFromMemory(const void* bytes, size_t size, const std::wstring& folder,
+                         const std::string& password, std::string& error, bool removeTemp);
+
+  // Unpacks the archive read through `archive` into `folder`, streamed, with
+  // nothing copied out: progress and an error's code go to the callback as
+  // the console's do, `error` gets the reason.
+  bool ExtractFromSource(const IReadAtSource& archive, const std::wstring& folder,
+                         std::string& error);
+
+ private:
+  I7zFileInfoCallback& callback_;
+};
