@@ -183,8 +183,7 @@ TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
 // Nothing in the product turns certificate or host-name checks off, or lets
 // a transfer skip ApplyTlsOptions by asking for no verification itself.
 TEST(EngineTlsSource, NoProductSourceSwitchesVerificationOff) {
-  const std::filesystem::path root =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  const std::filesystem::path root(ORVANE_SOURCE_ROOT);
   const std::filesystem::path src = root / "src";
   ASSERT_TRUE(std::filesystem::is_directory(src)) << src;
   const std::regex off(

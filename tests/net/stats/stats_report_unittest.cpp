@@ -509,7 +509,7 @@ std::string PartsText(const StoredRequest& report) {
 
 void CompareWithExample(const std::string& name, const std::string& text) {
   const std::filesystem::path folder =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "stats";
+      std::filesystem::path(ORVANE_SOURCE_ROOT) / "tests" / "data" / "stats";
   const std::filesystem::path path = folder / name;
   const char* update = std::getenv("ORVANE_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {

@@ -232,8 +232,8 @@ TEST(DescriptorTest, DescriptorFile) {
 
 TEST(DescriptorTest, PlaceholderDescriptorIsAcceptedWithoutMirrors) {
   // The document a build embeds when it names no package.
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind("/tests/")) + "/src/resources/descriptor_placeholder.xml";
+  const std::string path =
+      std::string(ORVANE_SOURCE_ROOT) + "/src/resources/descriptor_placeholder.xml";
   DownloadItem item;
   ASSERT_EQ(LoadDescriptorFile(AnsiToWide(path), item), DownloadError::NoError);
   EXPECT_EQ(EnabledMirrors(item), 0u);
