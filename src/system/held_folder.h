@@ -5,7 +5,8 @@
 // (FILE_FLAG_OPEN_REPARSE_POINT) and sharing reading and writing but not
 // deleting: while it is held the folder cannot be renamed or deleted, so no
 // link can be put in its place. A name that turns out to be a reparse point
-// or no folder is refused, judged from the handle, not the name.
+// or no folder is refused, judged from the handle, not the name. (Wine keeps
+// no share modes for folders: there the hold refuses links at the name only.)
 // Host: a descriptor opened with O_DIRECTORY | O_NOFOLLOW. The host cannot
 // stop a rename; the stand-in refuses a link at the name and nothing more.
 #pragma once

@@ -2,6 +2,7 @@
 // but deleting, opened as itself when its name is a reparse point.
 #include <windows.h>
 
+#include "system/folder_tree.h"
 #include "system/held_folder.h"
 
 std::unique_ptr<HeldFolder> HeldFolder::Open(const std::wstring& path) {
@@ -15,7 +16,8 @@ std::unique_ptr<HeldFolder> HeldFolder::Open(const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      IsLinkOrJunction(path)) {  // Wine shows a host link as one by name only
     return nullptr;
   }
   return folder;
