@@ -242,7 +242,7 @@ run_wait_page3() { # window
 
 # grep reads to the end (no -q): an early exit would end tr with SIGPIPE,
 # which pipefail reports as a failure of the match.
-run_log_has() { tr -d '\r' <"$RUN_LOG" 2>/dev/null | grep -F -- "$1" >/dev/null; }
+run_log_has() { tr -d '\r' 2>/dev/null <"$RUN_LOG" | grep -F -- "$1" >/dev/null; }
 run_wait_log() { # text seconds
   local i
   for i in $(seq 1 $(($2 * 4))); do run_log_has "$1" && return 0; sleep 0.25; done

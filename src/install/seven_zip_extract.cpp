@@ -13,6 +13,7 @@
 #include "7zAlloc.h"
 #include "7zCrc.h"
 #include "install/archive_entry_name.h"
+#include "install/held_folder_chain.h"
 #include "install/seven_zip_folder.h"
 #include "install/wide_fs_path.h"
 #include "system/file_read_at_source.h"
@@ -95,22 +96,6 @@ std::wstring EntryName(const CSzArEx& db, UInt32 index) {
 // The system layer's check, not std::filesystem's: MinGW's standard library
 // reports no junction or symbolic link as one.
 bool IsLink(const fs::path& path) { return IsLinkOrJunction(FromFsPath(path)); }
-
-// Makes the first `count` names of `parts` below `base` one at a time, into
-// `made`. A link on the way is refused (kSevenZipUnsafeEntry): it could lead
-// the files anywhere.
-int MakeFolders(const fs::path& base, const std::vector<std::wstring>& parts, size_t count,
-                fs::path& made) {
-  made = base;
-  for (size_t i = 0; i < count; ++i) {
-    made /= ToFsPath(parts[i]);
-    if (IsLink(made)) return kSevenZipUnsafeEntry;
-    std::error_code error;
-    if (fs::is_directory(made, error)) continue;
-    if (!fs::create_directory(made, error)) return kSevenZipWriteError;
-  }
-  return kSevenZipOk;
-}
 
 // The file being written: opened (an earlier installation's read-only file
 // is replaced as well), filled piece by piece, closed; removed again when
@@ -318,6 +303,7 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
 
   ProgressShare share(progress, total);
   Extraction extraction(archive, db, share, message);
+  HeldFolderChain folders(base);
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
     if (cancelled && cancelled()) {
       message = "Cancelled";
@@ -326,11 +312,13 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
     const std::vector<std::wstring>& parts = entryParts[i];
     const bool isDir = SzArEx_IsDir(&db, i);
     fs::path target;
-    const int made = MakeFolders(base, parts, isDir ? parts.size() : parts.size() - 1, target);
-    if (made != kSevenZipOk) {
-      message = (made == kSevenZipUnsafeEntry ? "Link in the way : " : "Can not create folder : ") +
+    const HeldFolderChain::Result made =
+        folders.Reach(parts, isDir ? parts.size() : parts.size() - 1, target);
+    if (made != HeldFolderChain::Result::kOk) {
+      const bool link = made == HeldFolderChain::Result::kLinkInTheWay;
+      message = (link ? "Link in the way : " : "Can not create folder : ") +
                 WideToOem(FromFsPath(target));
-      return made;
+      return link ? kSevenZipUnsafeEntry : kSevenZipWriteError;
     }
     if (isDir) continue;
     target /= ToFsPath(parts.back());

@@ -114,12 +114,8 @@ run_forget_install
 
 RUN_EXE=$release/OrvaneDownloaderSetup.exe
 begin=$(date +%s)
-run_start_setup
-window=$(wine_window_id "Orvane Downloader Installer" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
-  { echo "FAILED: the setup window did not open"; exit 1; }
-check "the window is painted" run_wait_painted "$window"
-wine_click "$window" 311 374
-check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
+run_open_window || exit 1
+run_click_install || exit 1
 clicked=$(date +%s)
 check "the download finishes and the installation begins" run_wait_log "Begin install..." 240
 downloaded=$(date +%s)

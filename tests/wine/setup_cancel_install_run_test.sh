@@ -15,14 +15,9 @@ RUN_DATA_FILES=3000
 source "$root/tests/wine/setup_run_prologue.sh"
 run_scenario_begin
 run_start_mirrors || exit 1
-title="Orvane Downloader Installer"
 
-run_start_setup
-window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
-  { echo "FAILED: the setup window did not open"; exit 1; }
-check "the window is painted" run_wait_painted "$window"
-wine_click "$window" 311 374
-check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
+run_open_window || exit 1
+run_click_install || exit 1
 
 question=""
 find_question() { question=$(wine_find_window "$RUN_PRODUCT"); }

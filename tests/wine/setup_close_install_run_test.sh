@@ -19,14 +19,9 @@ run_scenario_begin
 # 64 KiB/s each: the 4 MiB package takes about 15 s, time for the question.
 RUN_SLOW_BANDWIDTH=65536 run_start_mirrors --bandwidth 65536 || exit 1
 screens=$root/build/screens
-title="Orvane Downloader Installer"
 
-run_start_setup
-window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
-  { echo "FAILED: the setup window did not open"; exit 1; }
-check "the window is painted" run_wait_painted "$window"
-wine_click "$window" 311 374
-check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
+run_open_window || exit 1
+run_click_install || exit 1
 check "the download is running" run_wait_sending || exit 1
 # A few seconds later the page shows its speed and percentage.
 sleep 4

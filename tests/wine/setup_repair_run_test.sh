@@ -23,11 +23,8 @@ RUN_MIRROR_FAULTS[1]="${corrupt[*]} --faulty-gets 2"
 RUN_MIRROR_FAULTS[2]="--stall-after 65536 --faulty-gets 2"
 run_language 1041
 shot() { wine_screenshot "$root/build/screens/run-japanese-$1.png"; }
-title="Orvane Downloader Installer"
 
-run_start_setup
-window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
-  { echo "FAILED: the setup window did not open"; exit 1; }
+run_open_window || exit 1
 # Clicks count once the window has faded in.
 check "the window is painted" run_wait_painted "$window" && shot page0-welcome
 wine_click "$window" 311 374

@@ -14,12 +14,9 @@ run_scenario_begin
 run_language 1031
 screens=$root/build/screens
 shot() { wine_screenshot "$screens/run-german-$1.png"; }
-title="Orvane Downloader Installer"
 
 begin=$(date +%s)
-run_start_setup
-window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
-  { echo "FAILED: the setup window did not open"; exit 1; }
+run_open_window || exit 1
 # Clicks count once the window has faded in.
 check "the window is painted" run_wait_painted "$window" && shot page0-welcome
 # The install button, centred at the bottom of the 622 x 405 design; on

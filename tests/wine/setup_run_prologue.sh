@@ -18,6 +18,23 @@ check() { # description, command...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
 }
 
+# Starts the setup (with `args...`) and waits for its window, into `window`:
+# 1, with a FAILED line, when it does not open.
+run_open_window() { # args...
+  run_start_setup "$@"
+  window=$(wine_window_id "Orvane Downloader Installer" 300) &&
+    run_wait_log "Read Setup Cfg Flag" 120 ||
+    { echo "FAILED: the setup window did not open"; return 1; }
+}
+
+# Clicks the install button of `window` once it has faded in (clicks count
+# only then): 1 when the run does not start.
+run_click_install() {
+  check "the window is painted" run_wait_painted "$window"
+  wine_click "$window" 311 374
+  check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30
+}
+
 run_scenario_begin() {
   run_build_exe || { echo "FAILED: the setup with the loopback descriptor could not be built"; exit 1; }
   wine_prepare || exit 1

@@ -46,9 +46,7 @@ run_start_setup
 window=$(wine_window_id "$title" 300) ||
   { echo "FAILED: the setup window did not open"; exit 1; }
 check "the log is written under the Unicode Documents" run_wait_log "Read Setup Cfg Flag" 120 || exit 1
-check "the window is painted" run_wait_painted "$window"
-wine_click "$window" 311 374
-check "the install button starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
+run_click_install || exit 1
 check "the download finishes" run_wait_log "Begin install..." 240
 check "the product is started" run_wait_log "Run Kes!!!" 240
 check "the setup ends by itself" wine_wait 180

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Opt-in (not collected by ctest, it takes several minutes under qemu): a
-# package whose archive is above 500 MiB, so the unpacking takes the file
-# path's lines, installs in the 32-bit setup under Wine byte for byte. The
+# A package whose archive is above 500 MiB, so the unpacking takes the file
+# path's lines, installs in the 32-bit setup under Wine byte for byte (the
+# longest scenario: several minutes where 32-bit code is emulated). The
 # setup (the loopback variant of the product exe, large-address-aware) is
 # left to its countdown; the sample product plus RUN_DATA_MIB MiB of random
 # bytes (default 505: the archive is then about 505 MiB, above 524,288,000
@@ -12,7 +12,7 @@
 #
 # The shared sample package is rebuilt with the large payload for this run
 # and removed afterwards, so the next scenario packs its own small one again.
-# Usage: bash tests/wine/setup_large_package_run.sh
+# Usage: bash tests/wine/setup_large_package_run_test.sh
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export RUN_DATA_MIB=${RUN_DATA_MIB:-505}
