@@ -201,11 +201,12 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   args.languageCode = GetLanguageCode();
   args.x64Edition = is64Edition_;
   args.x64System = services_.IsX64System();
-  // The download page's progress, sampled while the engine runs; its end (or
-  // no engine) ends the samples, as the page then gives way.
+  // The download's progress, sampled while the engine runs: the engine's end,
+  // no engine or the close (which hides the page and stops the engine) ends
+  // the samples, so the last one is what the user last saw.
   auto probe = [this](ProgressSample& sample) {
     ProgressSnapshot snapshot;
-    if (downloadFinished_ || !GetDownloadProgress(snapshot)) return false;
+    if (downloadFinished_ || closing_ || !GetDownloadProgress(snapshot)) return false;
     sample = MakeProgressSample(snapshot, services_.TickCount(), downloadStartTick_, usedFallback_);
     return true;
   };
