@@ -27,9 +27,10 @@ struct ProgressSample {
 ProgressSample MakeProgressSample(const ProgressSnapshot& snapshot, uint32_t nowMs,
                                   uint32_t startTickMs, bool usingFallback);
 
-// The sampler's pace: a sample every 100 ms, the age of the engine's own
-// progress copy, so the last sample before the download ends is at most that
-// much older than the engine's last figures.
+// The sampler's pace: a sample every 100 ms, the pace at which the working
+// page repaints and the age of the engine's own progress copy, so the last
+// sample before the download ends is at most that much older than what the
+// page last showed.
 constexpr std::chrono::milliseconds kProgressSamplePeriod{100};
 
 // What the sampler waits on between two samples.
