@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "unit/setup/gated_sample_timer.h"
+
 namespace {
 
 // A clock that moves only when the sampler waits: each period is exactly
@@ -99,38 +101,6 @@ TEST(ProgressSampler, ASampleTakesTheFiguresTheDownloadPageShows) {
   }
 }
 
-// A timer that gives a number of periods, then waits until cancelled.
-class GatedTimer : public ISampleTimer {
- public:
-  explicit GatedTimer(int periods) : periods_(periods) {}
-  bool WaitPeriod() override {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (given_ < periods_ && !cancelled_) {
-      ++given_;
-      return true;
-    }
-    wake_.wait(hold, [this] { return cancelled_; });
-    return false;
-  }
-  void Cancel() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    cancelled_ = true;
-    wake_.notify_all();
-  }
-  void Rearm() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    cancelled_ = false;
-    given_ = 0;
-  }
-
- private:
-  const int periods_;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  int given_ = 0;
-  bool cancelled_ = false;
-};
-
 TEST(ProgressSampler, StopEndsTheThreadAndNoSampleFollowsIt) {
   std::mutex lock;
   std::condition_variable changed;
@@ -146,7 +116,7 @@ TEST(ProgressSampler, StopEndsTheThreadAndNoSampleFollowsIt) {
         ++sunk;
         changed.notify_all();
       },
-      std::make_unique<GatedTimer>(3));
+      std::make_unique<GatedSampleTimer>(3));
   for (int round = 1; round <= 2; ++round) {
     sampler.Start();
     {

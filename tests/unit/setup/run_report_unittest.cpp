@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "setup/setup_services.h"
 #include "stats/json_doc.h"
+#include "unit/setup/gated_sample_timer.h"
 
 namespace {
 
@@ -34,46 +34,6 @@ class ReportServices : public SystemSetupServices {
   std::vector<std::string> startTexts, endTexts;
   std::vector<std::wstring> tokenFolders;
   std::vector<unsigned> pauses;
-};
-
-// Gives `periods` periods per sampling, then waits until cancelled; counts
-// the periods given.
-class CountingTimer : public ISampleTimer {
- public:
-  explicit CountingTimer(int periods) : periods_(periods) {}
-  bool WaitPeriod() override {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (given_ < periods_ && !cancelled_) {
-      ++given_;
-      changed_.notify_all();
-      return true;
-    }
-    changed_.wait(hold, [this] { return cancelled_; });
-    return false;
-  }
-  void Cancel() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    cancelled_ = true;
-    changed_.notify_all();
-  }
-  void Rearm() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    cancelled_ = false;
-    given_ = 0;
-  }
-  // Waits until the sampling of this round has had all its periods (its
-  // last sample is taken before the next wait).
-  void WaitUntilSpent() {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return given_ == periods_; });
-  }
-
- private:
-  const int periods_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  int given_ = 0;
-  bool cancelled_ = false;
 };
 
 StatsRecordArgs Args() {
@@ -121,8 +81,8 @@ TEST(RunReport, TheEndReportCarriesTheLastSampleTakenWhileTheDownloadRan) {
     sample.usingFallback = probes == 4;
     return true;
   };
-  auto timer = std::make_unique<CountingTimer>(4);
-  CountingTimer& clock = *timer;
+  auto timer = std::make_unique<GatedSampleTimer>(4);
+  GatedSampleTimer& clock = *timer;
   RunReport report(Args(), "official", services, probe, std::move(timer));
   report.MarkStarted();
   report.OnDownloadStart();
@@ -149,8 +109,8 @@ TEST(RunReport, TheEndReportCarriesTheLastSampleTakenWhileTheDownloadRan) {
 
 TEST(RunReport, WithoutSamplesTheProgressStaysBlank) {
   ReportServices services;
-  auto timer = std::make_unique<CountingTimer>(3);
-  CountingTimer& clock = *timer;
+  auto timer = std::make_unique<GatedSampleTimer>(3);
+  GatedSampleTimer& clock = *timer;
   RunReport report(
       Args(), "official", services, [](ProgressSample&) { return false; }, std::move(timer));
   report.MarkStarted();
