@@ -7,8 +7,10 @@
 #include "config/product_answers.h"
 #include "download/descriptor.h"
 #include "download/error_codes.h"
-#include "setup/download_stats.h"
 #include "install/registration_names.h"
+#include "setup/download_stats.h"
+#include "setup/progress_sampler.h"
+#include "setup/run_report.h"
 #include "setup/web_params.h"
 #include "system/format_text.h"
 #include "system/install_log.h"
@@ -163,12 +165,7 @@ void SetupController::OnInitDialog(const SetupIdentity& identity) {
   window_.SetTimer(kCountdownTimer, kCountdownPeriodMs);
 }
 
-void SetupController::SendStartReportWithRetries() {
-  for (int attempt = 0; attempt < kReportAttempts && !closing_; ++attempt) {
-    if (services_.SendStartReport(*stats_)) return;
-    services_.Sleep(kReportPauseMs);
-  }
-}
+void SetupController::SendStartReportWithRetries() { stats_->SendStartReport(closing_); }
 
 void SetupController::ReadReleaseText() {
   const std::string text = services_.LoadReleaseText(is64Edition_);
@@ -204,8 +201,16 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   args.languageCode = GetLanguageCode();
   args.x64Edition = is64Edition_;
   args.x64System = services_.IsX64System();
-  stats_ = std::make_unique<StatsRecord>(args);
-  stats_->SetAppFrom(appFrom_);
+  // The download's progress, sampled while the engine runs: the engine's end,
+  // no engine or the close (which hides the page and stops the engine) ends
+  // the samples, so the last one is what the user last saw.
+  auto probe = [this](ProgressSample& sample) {
+    ProgressSnapshot snapshot;
+    if (downloadFinished_ || closing_ || !GetDownloadProgress(snapshot)) return false;
+    sample = MakeProgressSample(snapshot, services_.TickCount(), downloadStartTick_, usedFallback_);
+    return true;
+  };
+  stats_ = std::make_unique<RunReport>(args, appFrom_, services_, probe);
 }
 
 void SetupController::ProposeProgramFolder() {
@@ -745,13 +750,7 @@ void SetupController::CloseWorker() {
     services_.Sleep(kTokenStepPollMs);
   }
   JoinStartReport();
-  if (stats_) {
-    const FinishOptions options = BuildFinishOptions();
-    for (int attempt = 0; attempt < kReportAttempts; ++attempt) {
-      if (services_.SendEndReport(*stats_, options)) break;
-      services_.Sleep(kReportPauseMs);
-    }
-  }
+  if (stats_) stats_->SendEndReport(BuildFinishOptions());
 
   std::wstring names;
   const std::wstring folder = ProgramFolder();
@@ -820,7 +819,7 @@ void SetupController::StartInstalledProduct() {
 }
 
 void SetupController::LookUpCookieToken(const std::wstring& programFolder) {
-  if (stats_) services_.LookUpCookieToken(*stats_, programFolder);
+  if (stats_) stats_->LookUpCookieToken(programFolder);
 }
 
 void SetupController::WriteInfoView(const std::string& text) { window_.WriteInfoView(text); }
@@ -830,35 +829,33 @@ int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
   if (!newInstall) return 0;
   std::string url = GetThankYouUrl(*config_, is64Edition_, legacyFound) + versionText_;
   WriteLog("ShowFinishWebPage : bNewFlag.\n");
-  url = AddClientParams(url, services_.MachineId(), services_.RegisteredEmail(),
-                        services_.CachedToken());
-  url = AddCampaignParams(url, MakeCampaignInfo(*config_, is64Edition_, versionText_), true,
-                          legacyFound ? kCampaignLegacy : kCampaignThankYou, std::string());
-  url = AddAppFromParam(url, appFrom_);
+  url = MakePageLink(url, LinkParams(), true, legacyFound ? kCampaignLegacy : kCampaignThankYou);
   WriteLog("thankyou url: %s\n", url.c_str());
   const intptr_t result = services_.OpenUrl(url);
   thankYouResult_ = static_cast<int32_t>(result);
-  if (stats_) stats_->thankYouShown = result > 32;
+  if (stats_) stats_->OnThankYouPage(result > 32);
   WriteLog("ShellExecute return : %d\n", static_cast<int>(result));
   return 1;
 }
 
+PageLinkParams SetupController::LinkParams() {
+  PageLinkParams params;
+  params.machineId = services_.MachineId();
+  params.email = services_.RegisteredEmail();
+  params.token = services_.CachedToken();
+  params.campaign = MakeCampaignInfo(*config_, is64Edition_, versionText_);
+  params.appFrom = appFrom_;
+  return params;
+}
+
 void SetupController::OpenTermsPage() {
-  std::string url = config_->GetTermsUrl() + versionText_;
-  url = AddClientParams(url, services_.MachineId(), services_.RegisteredEmail(),
-                        services_.CachedToken());
-  url = AddCampaignParams(url, MakeCampaignInfo(*config_, is64Edition_, versionText_), false,
-                          kCampaignPlain, std::string());
-  services_.OpenUrl(AddAppFromParam(url, appFrom_));
+  services_.OpenUrl(
+      MakePageLink(config_->GetTermsUrl() + versionText_, LinkParams(), false, kCampaignPlain));
 }
 
 void SetupController::OpenPrivacyPage() {
-  std::string url = config_->GetPrivacyUrl() + versionText_;
-  url = AddClientParams(url, services_.MachineId(), services_.RegisteredEmail(),
-                        services_.CachedToken());
-  url = AddCampaignParams(url, MakeCampaignInfo(*config_, is64Edition_, versionText_), false,
-                          kCampaignPlain, std::string());
-  services_.OpenUrl(AddAppFromParam(url, appFrom_));
+  services_.OpenUrl(
+      MakePageLink(config_->GetPrivacyUrl() + versionText_, LinkParams(), false, kCampaignPlain));
 }
 
 void SetupController::RunProduct(const std::wstring& arguments) {

@@ -25,7 +25,10 @@
 
 #include "download/downloader.h"
 #include "install/package_installer.h"
+#include "setup/page_link.h"
 #include "stats/stats_record.h"
+
+class RunReport;
 
 enum SetupPage : int32_t {
   kPageWelcome = 0,
@@ -86,9 +89,6 @@ constexpr int kCustomOptionsHeight = 175;
 // Bits of the remembered choices (cfg_flag).
 constexpr int kChoiceDesktop = 1;
 constexpr int kChoiceJoin = 2;
-// Attempts of each statistics report, and the pause after a failed one.
-constexpr int kReportAttempts = 10;
-constexpr unsigned kReportPauseMs = 500;
 
 // The window as the controller sees it. Check boxes keep their own state;
 // the controller toggles them on their commands.
@@ -157,8 +157,8 @@ class ISetupServices {
   virtual std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
                                                         const InstallChoices& choices) = 0;
 
-  // One attempt of each report (the controller makes up to ten, 500 ms
-  // apart; the start report stops trying once the window closes).
+  // One attempt of each report (RunReport makes up to ten, 500 ms apart;
+  // the start report stops trying once the window closes).
   virtual bool SendStartReport(StatsRecord& record) = 0;
   virtual bool SendEndReport(StatsRecord& record, const FinishOptions& options) = 0;
   virtual void LookUpCookieToken(StatsRecord& record, const std::wstring& programFolder) = 0;
@@ -287,7 +287,6 @@ class SetupController : public IInstallWindow {
   std::wstring ProgramFolder();
   std::string VersionNumber() const { return versionNumber_; }
   std::wstring ReleaseLabel() const { return releaseLabel_; }
-  StatsRecord* Stats() { return stats_.get(); }
   // The downloader's progress, for the download page (false when none).
   bool GetDownloadProgress(ProgressSnapshot& snapshot);
   bool UsedFallback() const { return usedFallback_.load(); }
@@ -317,6 +316,8 @@ class SetupController : public IInstallWindow {
   void StopDownload();
   std::string KeyName() const;
   void SendStartReportWithRetries();
+  // What the finish and the option links add to a page's address.
+  PageLinkParams LinkParams();
 
   ISetupWindow& window_;
   ISetupServices& services_;
@@ -378,7 +379,8 @@ class SetupController : public IInstallWindow {
   std::unique_ptr<ISetupServices::IInstallRun> install_;
   bool tokenStepStarted_ = false;
 
-  std::unique_ptr<StatsRecord> stats_;
+  // The run's statistics: the one writer of its record.
+  std::unique_ptr<RunReport> stats_;
   std::thread startReport_;
   std::thread worker_;
 };

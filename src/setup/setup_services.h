@@ -1,5 +1,5 @@
 // The setup flow's services over the real system layer: resources, the
-// download engine, the package installer, the reports with their retries,
+// download engine, the package installer, one attempt of each report,
 // folders, the shell. The Windows window and the host flow both use it; tests
 // of the flow's decisions use fakes instead.
 #pragma once

@@ -26,7 +26,7 @@ JsonDoc StatsIdentity::BuildAppObject(const std::string& appKey, const std::stri
   std::string origin;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    origin = appFrom;
+    origin = appFrom_;
   }
   JsonDoc app;
   app.AddString(key::kLanguage, languageCode);
@@ -52,44 +52,44 @@ JsonDoc StatsIdentity::BuildUserInfoObject(const std::string& mail,
 JsonDoc StatsRecord::BuildStartInstallObject() const {
   JsonDoc install;
   install.AddInt(key::kDataVersion, key::kDataVersionValue);
-  install.AddString(key::kUuid, uuid);
-  install.AddString(key::kOption, option);
-  install.AddString(key::kSource, source);
-  install.AddString(key::kSystemType, EditionText(x64System));
+  install.AddString(key::kUuid, uuid_);
+  install.AddString(key::kOption, option_);
+  install.AddString(key::kSource, source_);
+  install.AddString(key::kSystemType, EditionText(x64System_));
   install.AddString(key::kLocalTime, FormatDateTimeText());
   install.AddString(key::kInstallStatus, key::kStatusStart);
-  install.AddString(key::kSilent, BoolText(silent));
+  install.AddString(key::kSilent, BoolText(silent_));
   return install;
 }
 
 JsonDoc StatsRecord::BuildEndInstallObject(const FinishOptions& options) {
   std::lock_guard<std::mutex> hold(lock_);
-  const int32_t downloadSecond = Seconds(downloadEnd, downloadStart);
-  const int32_t installSecond = Seconds(installEnd, installStart);
-  const int32_t runSecond = Seconds(runEnd, runStart);
-  const int32_t currentSpeed = speed;
-  const int32_t average = averageSpeed;
+  const int32_t downloadSecond = Seconds(downloadEnd_, downloadStart_);
+  const int32_t installSecond = Seconds(installEnd_, installStart_);
+  const int32_t runSecond = Seconds(runEnd_, runStart_);
+  const int32_t currentSpeed = speed_;
+  const int32_t average = averageSpeed_;
 
   JsonDoc install;
   install.AddInt(key::kDataVersion, key::kDataVersionValue);
-  install.AddString(key::kUuid, uuid);
-  install.AddString(key::kOption, option);
-  install.AddString(key::kSource, source);
-  install.AddString(key::kSystemLanguage, systemLanguage);
-  install.AddString(key::kSystemType, EditionText(x64System));
+  install.AddString(key::kUuid, uuid_);
+  install.AddString(key::kOption, option_);
+  install.AddString(key::kSource, source_);
+  install.AddString(key::kSystemLanguage, systemLanguage_);
+  install.AddString(key::kSystemType, EditionText(x64System_));
   install.AddString(key::kInstallStatus, InstallStatusLocked());
   install.AddString(key::kLocalTime, FormatDateTimeText());
-  install.AddString(key::kAmazonDownload, BoolText(usingFallback));
-  install.AddString(key::kShowThankYou, BoolText(thankYouShown));
-  install.AddString(key::kDownloadLastError, downloadLastError);
-  install.AddString(key::kInstallLastError, installLastError);
+  install.AddString(key::kAmazonDownload, BoolText(usingFallback_));
+  install.AddString(key::kShowThankYou, BoolText(thankYouShown_));
+  install.AddString(key::kDownloadLastError, downloadLastError_);
+  install.AddString(key::kInstallLastError, installLastError_);
   install.AddInt(key::kDownloadSecond, downloadSecond);
   install.AddString(key::kDownloadTimeString, FormatDurationText(downloadSecond));
   install.AddInt(key::kInstallSecond, installSecond);
   install.AddString(key::kInstallTimeString, FormatDurationText(installSecond));
   install.AddInt(key::kAppRunSecond, runSecond);
   install.AddString(key::kAppRuntimeString, FormatDurationText(runSecond));
-  install.AddInt(key::kProgressRate, progressRate);
+  install.AddInt(key::kProgressRate, progressRate_);
   install.AddString(key::kSpeedString, FormatSizeText(static_cast<uint32_t>(currentSpeed)));
   install.AddString(key::kAverageSpeedString, FormatSizeText(static_cast<uint32_t>(average)));
   install.AddInt(key::kSpeed, currentSpeed);
@@ -100,39 +100,39 @@ JsonDoc StatsRecord::BuildEndInstallObject(const FinishOptions& options) {
   if (options.shellExecuteResult != -1) {
     install.AddInt(key::kShellExeReturn, options.shellExecuteResult);
   }
-  install.AddString(key::kSilent, BoolText(silent));
-  const bool cookiesToken = useCookiesToken;
+  install.AddString(key::kSilent, BoolText(silent_));
+  const bool cookiesToken = CookieTokenUsed();
   install.AddString(key::kUseCookiesToken, BoolText(cookiesToken));
-  if (cookiesToken) install.AddInt(key::kUseCookiesTokenError, cookiesTokenError);
+  if (cookiesToken) install.AddInt(key::kUseCookiesTokenError, CookieTokenError());
   install.AddString(key::kChangeInstallPath, BoolText(options.changeInstallPath));
   install.AddString(key::kAddPlan, BoolText(options.addPlan));
   install.AddString(key::kCreateDesktop, BoolText(options.createDesktop));
-  install.AddInt(key::kDownloadAmazomSizeKb, static_cast<int64_t>(fallbackKB));
-  install.AddString(key::kVersion, version);
-  install.AddString(key::kRepairUseAmazom, BoolText(fallbackRepair));
-  install.AddString(key::kFailUseAmazom, BoolText(fallbackFail));
-  install.AddString(key::kTimeoutUseAmazom, BoolText(fallbackTimeout));
-  install.AddString(key::kSuccessUseAmazom, BoolText(fallbackSuccess));
-  install.AddString(key::kRepairLink, repairLink);
+  install.AddInt(key::kDownloadAmazomSizeKb, static_cast<int64_t>(fallbackKB_));
+  install.AddString(key::kVersion, version_);
+  install.AddString(key::kRepairUseAmazom, BoolText(fallbackRepair_));
+  install.AddString(key::kFailUseAmazom, BoolText(fallbackFail_));
+  install.AddString(key::kTimeoutUseAmazom, BoolText(fallbackTimeout_));
+  install.AddString(key::kSuccessUseAmazom, BoolText(fallbackSuccess_));
+  install.AddString(key::kRepairLink, repairLink_);
   if (InstallStatusLocked() == key::kStatusDownloadFail) {
-    install.AddInt(key::kCurlError, curlError);
-    install.AddString(key::kLastFailLink, lastFailLink);
+    install.AddInt(key::kCurlError, curlError_);
+    install.AddString(key::kLastFailLink, lastFailLink_);
   }
   const std::string status = InstallStatusLocked();
   if (status == key::kStatusDownloadFail) {
     install.AddString(key::kDetailFailureReason,
-                      (boost::format("%1% - %2%") % downloadErrorCode % downloadLastError).str());
+                      (boost::format("%1% - %2%") % downloadErrorCode_ % downloadLastError_).str());
   } else if (status == key::kStatusInstallFail) {
     install.AddString(key::kDetailFailureReason,
-                      (boost::format("%1% - %2%") % installErrorCode % installLastError).str());
+                      (boost::format("%1% - %2%") % installErrorCode_ % installLastError_).str());
   }
-  if (!allUrlInfo.empty()) {
-    install.AddValue(key::kAllUrlInfo, MirrorStatsArray(allUrlInfo, false));
-    install.AddString(key::kAllUrlInfoStr, MirrorStatsText(allUrlInfo, false));
+  if (!allUrlInfo_.empty()) {
+    install.AddValue(key::kAllUrlInfo, MirrorStatsArray(allUrlInfo_, false));
+    install.AddString(key::kAllUrlInfoStr, MirrorStatsText(allUrlInfo_, false));
   }
-  if (!usedUrlInfo.empty()) {
-    install.AddValue(key::kUsedUrlInfo, MirrorStatsArray(usedUrlInfo, true));
-    install.AddString(key::kUsedUrlInfoStr, MirrorStatsText(usedUrlInfo, true));
+  if (!usedUrlInfo_.empty()) {
+    install.AddValue(key::kUsedUrlInfo, MirrorStatsArray(usedUrlInfo_, true));
+    install.AddString(key::kUsedUrlInfoStr, MirrorStatsText(usedUrlInfo_, true));
   }
   return install;
 }
@@ -141,18 +141,26 @@ std::string StatsRecord::BuildReportText(JsonDoc install) const {
   std::string answer;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    answer = userInfoJson;
+    answer = userInfoJson_;
   }
   JsonDoc root;
   // Only an object answer lends its members; anything else starts afresh.
   if (!root.Parse(answer) || !root.IsObject()) root = JsonDoc();
-  JsonDoc app = BuildAppObject(appKey, version, productName, productId, x64Edition);
+  JsonDoc app = BuildAppObject(appKey, version_, productName_, productId, x64Edition);
   JsonView existing;
   if (!root.GetObject(key::kUserInfo, existing)) {
-    root.AddValue(key::kUserInfo, BuildUserInfoObject(mail, ""));
+    root.AddValue(key::kUserInfo, BuildUserInfoObject(mail_, ""));
   }
   app.AddString(key::kInstallWay, key::kInstallWayOnline);
   root.AddValue(key::kApp, std::move(app));
   root.AddValue(key::kInstall, std::move(install));
   return root.Print();
+}
+
+std::string StatsRecord::BuildStartReportText() const {
+  return BuildReportText(BuildStartInstallObject());
+}
+
+std::string StatsRecord::BuildEndReportText(const FinishOptions& options) {
+  return BuildReportText(BuildEndInstallObject(options));
 }

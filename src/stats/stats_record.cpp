@@ -21,76 +21,78 @@ StatsIdentity::StatsIdentity(std::string domain, std::string productId, std::str
 
 void StatsIdentity::SetAppFrom(const std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
-  appFrom = text;
+  appFrom_ = text;
 }
 
 StatsRecord::StatsRecord(const StatsRecordArgs& args)
     : StatsIdentity(args.domain, args.productId, args.appKey, args.x64Edition, args.languageCode),
-      reportUrl(args.reportUrl),
-      uuid(args.uuid.empty() ? NewGuidText() : args.uuid),
-      option(args.option),
-      source(args.source),
-      logPath(args.logPath),
-      systemLanguage(GetUserLocaleLanguageName()),
-      version(args.version),
-      productName(args.productName),
-      mail(args.mail),
-      x64System(args.x64System),
-      silent(args.silent),
+      reportUrl_(args.reportUrl),
+      uuid_(args.uuid.empty() ? NewGuidText() : args.uuid),
+      option_(args.option),
+      source_(args.source),
+      logPath_(args.logPath),
+      systemLanguage_(GetUserLocaleLanguageName()),
+      version_(args.version),
+      productName_(args.productName),
+      mail_(args.mail),
+      x64System_(args.x64System),
+      silent_(args.silent),
       clock_(&TickSeconds) {}
 
-void StatsRecord::MarkStarted() { started = true; }
+void StatsRecord::MarkStarted() { started_ = true; }
 
 void StatsRecord::OnDownloadStart() {
-  downloadStart = Now();
-  downloadFinished = false;
+  downloadStart_ = Now();
+  downloadFinished_ = false;
 }
 
 void StatsRecord::OnProgress(int32_t percent, int32_t currentSpeed, int32_t average,
                              bool fallback) {
-  progressRate = percent;
-  speed = currentSpeed;
-  averageSpeed = average;
-  usingFallback = fallback;
+  progressRate_ = percent;
+  speed_ = currentSpeed;
+  averageSpeed_ = average;
+  usingFallback_ = fallback;
 }
 
 void StatsRecord::OnDownloadEnd(const DownloadOutcome& outcome) {
-  downloadEnd = Now();
+  downloadEnd_ = Now();
   {
     std::lock_guard<std::mutex> hold(lock_);
-    downloadLastError = outcome.downloadErrorText;
-    downloadErrorCode = outcome.downloadErrorCode;
-    curlError = outcome.curlError;
-    lastFailLink = outcome.lastFailLink;
-    repairLink = outcome.repairLink;
-    allUrlInfo = outcome.allUrlInfo;
-    usedUrlInfo = outcome.usedUrlInfo;
-    fallbackKB = outcome.fallbackKB;
-    fallbackRepair = outcome.fallbackRepair;
-    fallbackFail = outcome.fallbackFail;
-    fallbackTimeout = outcome.fallbackTimeout;
-    fallbackSuccess = outcome.fallbackSuccess;
+    downloadLastError_ = outcome.downloadErrorText;
+    downloadErrorCode_ = outcome.downloadErrorCode;
+    curlError_ = outcome.curlError;
+    lastFailLink_ = outcome.lastFailLink;
+    repairLink_ = outcome.repairLink;
+    allUrlInfo_ = outcome.allUrlInfo;
+    usedUrlInfo_ = outcome.usedUrlInfo;
+    fallbackKB_ = outcome.fallbackKB;
+    fallbackRepair_ = outcome.fallbackRepair;
+    fallbackFail_ = outcome.fallbackFail;
+    fallbackTimeout_ = outcome.fallbackTimeout;
+    fallbackSuccess_ = outcome.fallbackSuccess;
   }
-  downloadOk = outcome.downloadOk;
-  downloadFinished = true;
+  downloadOk_ = outcome.downloadOk;
+  downloadFinished_ = true;
 }
 
+void StatsRecord::SetThankYouShown(bool shown) { thankYouShown_ = shown; }
+
 void StatsRecord::OnInstallStart() {
-  installStart = Now();
-  installing = true;
+  installStart_ = Now();
+  installing_ = true;
 }
 
 void StatsRecord::OnInstallEnd(bool ok, int32_t errorCode, const std::string& errorName,
                                bool thankYouOpened) {
-  installEnd = Now();
+  installEnd_ = Now();
   {
     std::lock_guard<std::mutex> hold(lock_);
-    installLastError = errorName;
-    installErrorCode = errorCode;
+    installLastError_ = errorName;
+    installErrorCode_ = errorCode;
   }
-  installOk = ok;
-  thankYouShown = thankYouOpened;
-  installing = false;
+  installOk_ = ok;
+  thankYouShown_ = thankYouOpened;
+  installing_ = false;
 }
 
 std::string StatsRecord::GetInstallStatus() {
@@ -100,26 +102,26 @@ std::string StatsRecord::GetInstallStatus() {
 
 std::string StatsRecord::InstallStatusLocked() {
   namespace key = stats_key;
-  if (!started) return key::kStatusCancel;
-  if (!downloadFinished) {
-    downloadEnd = Now();
+  if (!started_) return key::kStatusCancel;
+  if (!downloadFinished_) {
+    downloadEnd_ = Now();
     return key::kStatusDownloadCancel;
   }
-  if (installOk) return key::kStatusSuccess;
-  if (installing) {
-    installEnd = Now();
+  if (installOk_) return key::kStatusSuccess;
+  if (installing_) {
+    installEnd_ = Now();
     return key::kStatusInstallCancel;
   }
-  if (downloadOk) return key::kStatusInstallFail;
+  if (downloadOk_) return key::kStatusInstallFail;
   return key::kStatusDownloadFail;
 }
 
 std::string StatsRecord::LogZipPath() const {
-  std::string path = logPath;
+  std::string path = logPath_;
   for (size_t at = path.find(".log"); at != std::string::npos; at = path.find(".log", at + 4)) {
     path.replace(at, 4, ".zip");
   }
   // Never the log itself: writing and then deleting the zip would lose it.
-  if (path == logPath) path += ".zip";
+  if (path == logPath_) path += ".zip";
   return path;
 }

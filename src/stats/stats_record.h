@@ -3,16 +3,16 @@
 // flow and read by the start and end reports, which turn it into the JSON
 // documents the statistics service receives.
 //
-// The record is written by several threads (the installation worker, the
-// download page's repaint, the report threads, the cookie-token step). Flags,
+// The record's facts are private: its operations store them, one step of the
+// run each, and its reports read them. In the setup one object owns the
+// record (RunReport, setup/run_report.h) and is the only caller of those
+// operations. They run on several threads (the installation worker, the
+// progress sampler, the report threads, the cookie-token step): flags,
 // numbers and times that one operation sets alone are atomics; texts, lists
 // and the values set together with them are guarded by the record's lock,
-// which every operation takes. Reading those plain fields directly is for a
-// thread that knows the others are done (tests, the end report's own thread
-// after the flow stopped).
+// which every operation takes.
 #pragma once
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -48,19 +48,25 @@ class StatsIdentity {
   StatsIdentity(const StatsIdentity&) = delete;
   StatsIdentity& operator=(const StatsIdentity&) = delete;
 
-  const std::string domain;     // the product's web domain
-  const std::string productId;  // identifier of the edition being installed; "client_id"
-  const std::string appKey;     // the product's application code; "id"
-  std::string appFrom;          // origin of the setup; "app_from" (lock)
+  const std::string domain;        // the product's web domain
+  const std::string productId;     // identifier of the edition being installed; "client_id"
+  const std::string appKey;        // the product's application code; "id"
+  const bool x64Edition;           // the 64-bit edition is installed
+  const std::string languageCode;  // language of the setup's texts; "language"
+
+  // Origin of the setup; "app_from".
+  void SetAppFrom(const std::string& text);
+
   // A user-information query has produced its answer; the cookie-token step
   // waits for it.
-  std::atomic<bool> userInfoReady{false};
-  std::atomic<bool> useCookiesToken{false};   // the cookie-token step ran
-  std::atomic<int32_t> cookiesTokenError{0};  // its result
-  const bool x64Edition;                      // the 64-bit edition is installed
-  const std::string languageCode;             // language of the setup's texts; "language"
-
-  void SetAppFrom(const std::string& text);
+  bool UserInfoReady() const { return userInfoReady_.load(); }
+  void MarkUserInfoReady() { userInfoReady_ = true; }
+  // The cookie-token step ran ("use_cookies_token"), and its result
+  // ("use_cookies_token_error").
+  void MarkCookieTokenUsed() { useCookiesToken_ = true; }
+  void SetCookieTokenError(int32_t error) { cookiesTokenError_ = error; }
+  bool CookieTokenUsed() const { return useCookiesToken_.load(); }
+  int32_t CookieTokenError() const { return cookiesTokenError_.load(); }
 
   // The app object: "language", "system_version", "id", "type", "version",
   // "client_id", "app_name", "app_from".
@@ -72,7 +78,7 @@ class StatsIdentity {
 
   // Asks the user-information service for this machine's data and waits for
   // the answer: the service's data object as text, the cached one when the
-  // service cannot be reached, or empty. Sets userInfoReady and the
+  // service cannot be reached, or empty. Marks the answer ready and sets the
   // process-wide user token.
   std::string QueryUserInfo();
 
@@ -85,6 +91,12 @@ class StatsIdentity {
 
  protected:
   mutable std::mutex lock_;
+
+ private:
+  std::string appFrom_;  // (lock)
+  std::atomic<bool> userInfoReady_{false};
+  std::atomic<bool> useCookiesToken_{false};
+  std::atomic<int32_t> cookiesTokenError_{0};
 };
 
 // What the setup flow knows when it opens the window and makes the record.
@@ -110,53 +122,19 @@ class StatsRecord : public StatsIdentity {
  public:
   explicit StatsRecord(const StatsRecordArgs& args);
 
-  const std::string reportUrl;
-  const std::string uuid;
-  const std::string option;
-  const std::string source;
-  const std::string logPath;
-  const std::string systemLanguage;  // English name of the user's locale language
-  const std::string version;
-  const std::string productName;
-  const std::string mail;
-  std::string userInfoJson;       // the last user-information answer (lock)
-  std::string lastFailLink;       // (lock)
-  std::string repairLink;         // (lock)
-  std::string downloadLastError;  // (lock)
-  std::string installLastError;   // (lock)
-  int32_t installErrorCode = 0;   // (lock)
-  int32_t downloadErrorCode = 0;  // (lock)
-  int32_t curlError = 0;          // (lock)
-  const bool x64System;
-  const bool silent;
-  std::atomic<bool> usingFallback{false};
-  std::atomic<bool> thankYouShown{false};
-  std::atomic<bool> downloadOk{false};
-  std::atomic<bool> installOk{false};
-  std::atomic<bool> started{false};
-  std::atomic<bool> installing{false};
-  std::atomic<bool> downloadFinished{false};
-  std::atomic<int32_t> progressRate{0};
-  std::atomic<int32_t> speed{0};
-  std::atomic<int32_t> averageSpeed{0};
-  std::atomic<uint32_t> runStart{0}, runEnd{0};
-  std::atomic<uint32_t> downloadStart{0}, downloadEnd{0};
-  std::atomic<uint32_t> installStart{0}, installEnd{0};
-  bool fallbackRepair = false, fallbackFail = false;      // (lock)
-  bool fallbackTimeout = false, fallbackSuccess = false;  // (lock)
-  std::vector<MirrorStat> allUrlInfo;                     // (lock)
-  std::vector<MirrorStat> usedUrlInfo;                    // (lock)
-  double fallbackKB = 0;                                  // (lock)
-
   // The installation worker has started.
   void MarkStarted();
   void OnDownloadStart();
-  // Called on every repaint of the download page.
+  // The download's latest progress: whole percent, the current speed of its
+  // transfers and the average since its start (bytes per second), and
+  // whether the fallback mirror is in use.
   void OnProgress(int32_t percent, int32_t currentSpeed, int32_t average, bool fallback);
   void OnDownloadEnd(const DownloadOutcome& outcome);
   void OnInstallStart();
   // The flow passes the thank-you flag as opened only after a success.
   void OnInstallEnd(bool ok, int32_t errorCode, const std::string& errorName, bool thankYouOpened);
+  // Whether the finish opened the thank-you page.
+  void SetThankYouShown(bool shown);
 
   // "cancel", "donwload_cancel", "success", "install_cancel", "install_fail"
   // or "downLoad_fail". A cancelled download or installation ends its
@@ -166,9 +144,13 @@ class StatsRecord : public StatsIdentity {
   // The install objects of the start and the end report.
   JsonDoc BuildStartInstallObject() const;
   JsonDoc BuildEndInstallObject(const FinishOptions& options);
+  // The whole documents the reports post, built on the last user-information
+  // answer (no query is made here).
+  std::string BuildStartReportText() const;
+  std::string BuildEndReportText(const FinishOptions& options);
 
-  // One attempt of each report (see SendStartReportWithRetry for the loop
-  // the setup window runs). True when the service took the report.
+  // One attempt of each report (the setup runs every report through
+  // SendWithRetry, stats/report_retry.h). True when the service took it.
   bool SendStartReport();
   bool SendEndReport(const FinishOptions& options);
 
@@ -185,20 +167,49 @@ class StatsRecord : public StatsIdentity {
   // The report document: the user-information answer's members, then
   // user_info (unless the answer has one), app and `install`.
   std::string BuildReportText(JsonDoc install) const;
+  // Stores a user-information answer.
+  void TakeUserInfo(const std::string& answer);
 
+  const std::string reportUrl_;  // path "/api/common_json_post/"
+  const std::string uuid_;
+  const std::string option_;
+  const std::string source_;
+  const std::string logPath_;
+  const std::string systemLanguage_;  // English name of the user's locale language
+  const std::string version_;
+  const std::string productName_;
+  const std::string mail_;
+  const bool x64System_;
+  const bool silent_;
   StatsClock clock_;
-};
 
-// The attempts of a report: the setup window makes up to ten, 500 ms apart.
-struct ReportRetry {
-  int attempts = 10;
-  std::chrono::milliseconds pause{500};
-};
+  // Set by one operation alone: atomics.
+  std::atomic<bool> usingFallback_{false};
+  std::atomic<bool> thankYouShown_{false};
+  std::atomic<bool> downloadOk_{false};
+  std::atomic<bool> installOk_{false};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> installing_{false};
+  std::atomic<bool> downloadFinished_{false};
+  std::atomic<int32_t> progressRate_{0};
+  std::atomic<int32_t> speed_{0};
+  std::atomic<int32_t> averageSpeed_{0};
+  std::atomic<uint32_t> runStart_{0}, runEnd_{0};
+  std::atomic<uint32_t> downloadStart_{0}, downloadEnd_{0};
+  std::atomic<uint32_t> installStart_{0}, installEnd_{0};
 
-// Runs the start (end) report until it is delivered or the attempts are
-// used up, pausing after each failed attempt. Answers whether it was
-// delivered; `made` (when given) receives the number of attempts.
-bool SendStartReportWithRetry(StatsRecord& record, const ReportRetry& retry = {},
-                              int* made = nullptr);
-bool SendEndReportWithRetry(StatsRecord& record, const FinishOptions& options,
-                            const ReportRetry& retry = {}, int* made = nullptr);
+  // Set together: guarded by the lock.
+  std::string userInfoJson_;  // the last user-information answer
+  std::string lastFailLink_;
+  std::string repairLink_;
+  std::string downloadLastError_;
+  std::string installLastError_;
+  int32_t installErrorCode_ = 0;
+  int32_t downloadErrorCode_ = 0;
+  int32_t curlError_ = 0;
+  bool fallbackRepair_ = false, fallbackFail_ = false;
+  bool fallbackTimeout_ = false, fallbackSuccess_ = false;
+  std::vector<MirrorStat> allUrlInfo_;
+  std::vector<MirrorStat> usedUrlInfo_;
+  double fallbackKB_ = 0;
+};

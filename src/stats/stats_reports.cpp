@@ -1,6 +1,7 @@
 // The start and end reports of a run, and the user-information query both
 // build on. Reports never tell the user anything: a report that fails all
 // its attempts is dropped.
+#include <chrono>
 #include <thread>
 
 #include "stats/log_zip.h"
@@ -20,19 +21,6 @@ namespace key = stats_key;
 namespace {
 
 constexpr auto kUserInfoPoll = std::chrono::milliseconds(200);
-
-template <typename Attempt>
-bool RunWithRetry(const ReportRetry& retry, int* made, Attempt attempt) {
-  int count = 0;
-  bool delivered = false;
-  while (!delivered && count < retry.attempts) {
-    ++count;
-    delivered = attempt();
-    if (!delivered && count < retry.attempts) std::this_thread::sleep_for(retry.pause);
-  }
-  if (made != nullptr) *made = count;
-  return delivered;
-}
 
 }  // namespace
 
@@ -55,57 +43,46 @@ std::string StatsIdentity::QueryUserInfo() {
   // The token is in place before the cookie-token step, which waits for the
   // ready flag, can read it.
   SetCachedToken(manager->GetToken());
-  userInfoReady = true;
+  MarkUserInfoReady();
   manager->Stop();
   return answer;
 }
 
+void StatsRecord::TakeUserInfo(const std::string& answer) {
+  std::lock_guard<std::mutex> hold(lock_);
+  userInfoJson_ = answer;
+}
+
 bool StatsRecord::SendStartReport() {
-  runStart = Now();
-  const std::string answer = QueryUserInfo();
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    userInfoJson = answer;
-  }
-  const std::string text = BuildReportText(BuildStartInstallObject());
-  return SendReport(reportUrl, key::kIndexCommonSoftInstall, text, "", "");
+  runStart_ = Now();
+  TakeUserInfo(QueryUserInfo());
+  const std::string text = BuildStartReportText();
+  return SendReport(reportUrl_, key::kIndexCommonSoftInstall, text, "", "");
 }
 
 bool StatsRecord::SendEndReport(const FinishOptions& options) {
   const std::string status = GetInstallStatus();
-  if (downloadEnd == 0) downloadEnd = Now();
-  runEnd = Now();
+  if (downloadEnd_ == 0) downloadEnd_ = Now();
+  runEnd_ = Now();
   bool askAgain = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    askAgain = userInfoJson.empty();
+    askAgain = userInfoJson_.empty();
   }
-  if (askAgain) {
-    const std::string answer = QueryUserInfo();
-    std::lock_guard<std::mutex> hold(lock_);
-    userInfoJson = answer;
-  }
-  const std::string text = BuildReportText(BuildEndInstallObject(options));
+  if (askAgain) TakeUserInfo(QueryUserInfo());
+  const std::string text = BuildEndReportText(options);
 
   const bool keepZip = ReadDebugSwitch(kSwitchTestTokenFromCookies);
   const bool failed = status == key::kStatusInstallFail || status == key::kStatusDownloadFail;
-  const bool tokenFailed = useCookiesToken && cookiesTokenError != 0;
+  const bool tokenFailed = CookieTokenUsed() && CookieTokenError() != 0;
   if (!failed && !tokenFailed && !keepZip) {
-    return SendReport(reportUrl, key::kIndexCommonSoftInstall, text, "", "");
+    return SendReport(reportUrl_, key::kIndexCommonSoftInstall, text, "", "");
   }
   // Failures (and the cookie-token test) carry the install log along.
   const std::string zipPath = LogZipPath();
-  ReportLogZip(logPath, zipPath);
-  const bool delivered = SendReport(reportUrl, key::kIndexCommonSoftInstall, text, status, zipPath);
+  ReportLogZip(logPath_, zipPath);
+  const bool delivered =
+      SendReport(reportUrl_, key::kIndexCommonSoftInstall, text, status, zipPath);
   if (!keepZip) DeleteFileAt(AnsiToWide(zipPath));
   return delivered;
-}
-
-bool SendStartReportWithRetry(StatsRecord& record, const ReportRetry& retry, int* made) {
-  return RunWithRetry(retry, made, [&record] { return record.SendStartReport(); });
-}
-
-bool SendEndReportWithRetry(StatsRecord& record, const FinishOptions& options,
-                            const ReportRetry& retry, int* made) {
-  return RunWithRetry(retry, made, [&record, &options] { return record.SendEndReport(options); });
 }

@@ -669,13 +669,8 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   // The testers' view shows the same ranges (it refreshes once a second and
   // does nothing when it is not open).
   if (known) UpdateInfoView(ToInfoRanges(snapshot.ranges));
-  uint32_t running = 0;
-  for (const auto& range : snapshot.ranges) {
-    if (range.second.status == E_Status_Runing) running += range.second.speed;
-  }
   const uint32_t now = GetTickCount32();
   const uint32_t shown = speed_.Update(done, now);
-  const uint32_t average = AverageSpeed(done, now, controller_->DownloadStartTick());
   const DownloadPageTexts texts = MakeDownloadPageTexts(done, total, shown);
   const SkinColor colour = GetProductConfig()->GetTextColors()[0];
   SkinFont body = FromHandle(bodyFont_.get());
@@ -692,10 +687,6 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   } else {
     canvas.DrawText(GetLocalizedText(texts.waitingText), SkinRect{40, kH - 47, kW - 40, kH - 27},
                     line | skin_format::kCenter, colour, body);
-  }
-  if (StatsRecord* stats = controller_->Stats()) {
-    stats->OnProgress(texts.percentValue, static_cast<int32_t>(running),
-                      static_cast<int32_t>(average), controller_->UsedFallback());
   }
 }
 

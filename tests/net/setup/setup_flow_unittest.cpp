@@ -17,6 +17,7 @@
 #include "net/mirror/mirror_process.h"
 #include "setup/setup_controller.h"
 #include "setup/setup_services.h"
+#include "stats/json_doc.h"
 #include "system/md5.h"
 #include "system/text_convert.h"
 #include "unit/install/package_test_support.h"
@@ -85,6 +86,7 @@ class LoopbackServices : public SystemSetupServices {
     std::lock_guard<std::mutex> hold(lock);
     endStatus = record.GetInstallStatus();
     endOptions = options;
+    endReport = record.BuildEndReportText(options);
     return true;
   }
   void LookUpCookieToken(StatsRecord&, const std::wstring&) override {}
@@ -103,6 +105,7 @@ class LoopbackServices : public SystemSetupServices {
   std::vector<std::string> opened, started;
   std::string endStatus;
   FinishOptions endOptions;
+  std::string endReport;  // the document the end report posts
 
  private:
   std::string descriptor_;
@@ -171,6 +174,49 @@ TEST(SetupFlow, TheCountdownRunsOutAndTheProductIsDownloadedInstalledAndStarted)
   EXPECT_TRUE(services.endOptions.autoInstall);
   EXPECT_TRUE(services.endOptions.autoRunApp);
   EXPECT_EQ(services.endOptions.shellExecuteResult, 42);
+}
+
+// Closed while the package arrives: the end report carries the progress the
+// sampler last took before the close, not zeros from a stopped engine.
+TEST(SetupFlow, ClosedDuringTheDownloadTheEndReportCarriesTheSampledProgress) {
+  SelectLanguage(L"Orvane Downloader", 0x0409);
+  const std::string root = Scratch("setup_flow_close");
+  std::string bytes(2 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+  WriteBytes(root + "/pkg.exe", bytes);
+  // 256 KiB/s: the package takes about eight seconds.
+  mirror_test::MirrorProcess mirror({"--file", root + "/pkg.exe", "--bind", "127.0.0.10",
+                                     "--url-path", "/download/pkg.exe", "--bandwidth", "262144"});
+  ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
+
+  RecordingWindow window;
+  LoopbackServices services(Descriptor(bytes, mirror.Url("/download/pkg.exe")));
+  SetupController controller(window, services);
+  controller.OnInitDialog(SetupIdentity{});
+  for (int tick = 0; tick <= kCountdownStart; ++tick) controller.OnTimer(kCountdownTimer);
+  // Until a tenth has arrived (bounded, should the mirror not send).
+  for (int wait = 0; wait < 600 && controller.DownloadPercent() < 10; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(controller.DownloadPercent(), 10);
+  ASSERT_LT(controller.DownloadPercent(), 100);
+  controller.OnClose();
+  EXPECT_TRUE(window.ended);
+
+  std::lock_guard<std::mutex> hold(services.lock);
+  EXPECT_EQ(services.endStatus, "donwload_cancel");
+  JsonDoc report;
+  ASSERT_TRUE(report.Parse(services.endReport)) << services.endReport;
+  JsonView install;
+  ASSERT_TRUE(report.GetObject("install", install));
+  int64_t percent = -1, speed = -1, average = -1;
+  ASSERT_TRUE(install.GetInt64("progress_rate", percent));
+  ASSERT_TRUE(install.GetInt64("speed", speed));
+  ASSERT_TRUE(install.GetInt64("average_speed", average));
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  EXPECT_GT(speed, 0);  // the transfer was running at the last sample
+  EXPECT_GT(average, 0);
 }
 
 }  // namespace

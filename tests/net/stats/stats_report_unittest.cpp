@@ -26,6 +26,7 @@
 #include "setup/download_stats.h"
 #include "stats/json_doc.h"
 #include "stats/machine_identity.h"
+#include "stats/report_retry.h"
 #include "stats/report_sender.h"
 #include "stats/stats_record.h"
 #include "stats/user_token.h"
@@ -49,6 +50,12 @@ constexpr char kUserInfoAnswer[] =
     R"("download_info":[],"update_time":"2024-Jan-05"}})";
 constexpr char kLogText[] = "00:00:00 : ====== setup ======\n00:00:01 : Exit app.\n";
 constexpr ReportRetry kQuickRetry{10, 0ms};
+
+// The start report through the retry helper, without pauses.
+RetryResult StartWithRetry(StatsRecord& record, const ReportRetry& retry) {
+  return SendWithRetry(
+      retry, [&record] { return record.SendStartReport(); }, [](std::chrono::milliseconds) {});
+}
 
 std::atomic<uint32_t> g_now{0};
 uint32_t TestClock() { return g_now.load(); }
@@ -198,7 +205,7 @@ TEST_F(StatsReportTest, StartReportIsTheServiceAnswerWithAppAndInstallAdded) {
   StartServices();
   auto record = MakeRecord();
   ASSERT_TRUE(record->SendStartReport());
-  EXPECT_TRUE(record->userInfoReady);
+  EXPECT_TRUE(record->UserInfoReady());
   EXPECT_EQ(GetCachedToken(), "TOKEN-1");
 
   const auto reports = WaitForRecords(Reports(), 1);
@@ -223,7 +230,10 @@ TEST_F(StatsReportTest, StartReportIsTheServiceAnswerWithAppAndInstallAdded) {
   EXPECT_EQ(StringOf(app, "type"), "x86");
   EXPECT_EQ(StringOf(doc.Member("install"), "install_status"), "start");
   EXPECT_EQ(StringOf(doc.Member("install"), "system_type"), "x64");
-  EXPECT_EQ(record->runStart.load(), 1000u);
+  // The attempt stamped the run's start: with no end stamped yet, the run
+  // lasts minus that stamp.
+  EXPECT_EQ(record->BuildEndInstallObject(FinishOptions()).Member("app_run_second").Print(),
+            "-1000");
   EXPECT_EQ(WaitForRecords(Queries(), 1).size(), 1u);
 }
 
@@ -231,7 +241,7 @@ TEST_F(StatsReportTest, WithoutAnAnswerTheSetupBuildsUserInfo) {
   StartServices({}, {"--user-info-fail-first", "100"});
   auto record = MakeRecord();
   ASSERT_TRUE(record->SendStartReport());
-  EXPECT_TRUE(record->userInfoReady);  // the query ended, if without an answer
+  EXPECT_TRUE(record->UserInfoReady());  // the query ended, if without an answer
 
   const auto reports = WaitForRecords(Reports(), 1);
   ASSERT_EQ(reports.size(), 1u);
@@ -264,9 +274,9 @@ TEST_F(StatsReportTest, StartReportTriesTenTimesOnAnUnreachableHostEachWithItsOw
   StartServices();
   auto record =
       MakeRecord("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/api/common_json_post/");
-  int made = 0;
-  EXPECT_FALSE(SendStartReportWithRetry(*record, kQuickRetry, &made));
-  EXPECT_EQ(made, 10);
+  const RetryResult unreachable = StartWithRetry(*record, kQuickRetry);
+  EXPECT_FALSE(unreachable.delivered);
+  EXPECT_EQ(unreachable.attempts, 10);
   EXPECT_EQ(WaitForRecords(Queries(), 10).size(), 10u);
   EXPECT_TRUE(ReadRecords(Reports()).empty());
 
@@ -275,18 +285,22 @@ TEST_F(StatsReportTest, StartReportTriesTenTimesOnAnUnreachableHostEachWithItsOw
       "--stats-dir", scratch_.Path() + "/second", "--stats-fail-first", "1"});
   ASSERT_TRUE(server->IsRunning()) << server->Error();
   auto second = MakeRecord(server->Url("/api/common_json_post/"));
-  EXPECT_TRUE(SendStartReportWithRetry(*second, kQuickRetry, &made));
-  EXPECT_EQ(made, 2);
+  const RetryResult secondResult = StartWithRetry(*second, kQuickRetry);
+  EXPECT_TRUE(secondResult.delivered);
+  EXPECT_EQ(secondResult.attempts, 2);
 }
 
 TEST_F(StatsReportTest, EndReportTriesTenTimesAndReusesTheStartAnswer) {
   StartServices({"--stats-status", "500", "--stats-answer", "{}"});
   auto record = MakeRecord();
-  int made = 0;
-  EXPECT_FALSE(SendStartReportWithRetry(*record, {1, 0ms}, &made));
-  EXPECT_EQ(made, 1);
-  EXPECT_FALSE(SendEndReportWithRetry(*record, FinishOptions(), kQuickRetry, &made));
-  EXPECT_EQ(made, 10);
+  const RetryResult start = StartWithRetry(*record, {1, 0ms});
+  EXPECT_FALSE(start.delivered);
+  EXPECT_EQ(start.attempts, 1);
+  const RetryResult end = SendWithRetry(
+      kQuickRetry, [&record] { return record->SendEndReport(FinishOptions()); },
+      [](std::chrono::milliseconds) {});
+  EXPECT_FALSE(end.delivered);
+  EXPECT_EQ(end.attempts, 10);
   EXPECT_EQ(WaitForRecords(Reports(), 11).size(), 11u);
   EXPECT_EQ(ReadRecords(Queries()).size(), 1u);  // the end report asked no more
 }
@@ -382,8 +396,8 @@ TEST_F(StatsReportTest, CookieTokenTestSwitchUploadsEveryEndReportAndKeepsTheZip
 
   // A failed cookie-token step uploads too, without keeping the zip.
   auto other = MakeRecord();
-  other->useCookiesToken = true;
-  other->cookiesTokenError = 5;
+  other->MarkCookieTokenUsed();
+  other->SetCookieTokenError(5);
   ASSERT_TRUE(other->SendEndReport(FinishOptions()));
   const auto later = WaitForRecords(Reports(), 2);
   ASSERT_EQ(later.size(), 2u);

@@ -18,8 +18,8 @@
 #include "config/localized_text.h"
 #include "download/descriptor_writer.h"
 #include "download/error_codes.h"
-#include "setup/setup_services.h"
 #include "install/uninstall_key.h"
+#include "setup/setup_services.h"
 #include "system/install_log.h"
 #include "unit/install/memory_source.h"
 
@@ -300,6 +300,15 @@ class FakeInstallRun : public ISetupServices::IInstallRun {
   std::atomic<int> progress_{0};
 };
 
+// The app object's "version" of a report document as the record builds it.
+std::string AppVersionOf(const std::string& report) {
+  JsonDoc doc;
+  JsonView app;
+  std::string version = "<none>";
+  if (doc.Parse(report) && doc.GetObject("app", app)) app.GetString("version", version);
+  return version;
+}
+
 class FakeServices : public ISetupServices {
  public:
   std::string LoadDescriptorText(bool) override { return descriptor; }
@@ -318,14 +327,14 @@ class FakeServices : public ISetupServices {
   }
   bool SendStartReport(StatsRecord& record) override {
     ++startReports;
-    startVersion = record.version;
+    startVersion = AppVersionOf(record.BuildStartReportText());
     return startReports > startFailures;
   }
   bool SendEndReport(StatsRecord& record, const FinishOptions& options) override {
     ++endAttempts;
     if (endAttempts <= endFailures) return false;
     endStatus = record.GetInstallStatus();
-    endAppVersion = record.version;
+    endAppVersion = AppVersionOf(record.BuildEndReportText(options));
     record.BuildEndInstallObject(options).GetString("version", endInstallVersion);
     endOptions = options;
     engineAliveAtEndReport = engines.alive.load();

@@ -4,34 +4,10 @@
 
 #include <string>
 
-#include "config/product_answers.h"
 #include "config/product_config.h"
-#include "system/site_settings.h"
 #include "unit/config/test_product_config.h"
 
 namespace {
-
-TEST(WebParamsTest, ThankYouAddressOfTheExample) {
-  // A new 32-bit installation of 1.1.4.1 from the official setup, with an
-  // e-mail and a token known; the builders run in the order the finish step
-  // uses.
-  const auto config = GetProductConfig();
-  std::string address = GetThankYouUrl(*config, false, false) + "1.1.4.1";
-  address =
-      AddClientParams(address, "00-1a-2b-3c-4d-5e:08-60-6e-11-22-33", "user@example.com", "tok123");
-  address = AddCampaignParams(address, MakeCampaignInfo(*config, false, "1.1.4.1"), true,
-                              kCampaignThankYou, "");
-  address = AddAppFromParam(address, "official");
-
-  EXPECT_EQ(address, std::string(site::kWebBaseUrl) +
-                         "/thanks-for-installing-orvane-downloader?"
-                         "app_from=official&c_app_from=official&"
-                         "c_bm=orvane&c_app=orvane_downloader&c_sys=x86&c_dt=popup&c_wh=install&"
-                         "c_ad=orvane_orvane_downloader_thankyou&c_ver=1141&"
-                         "client_m=MDAtMWEtMmItM2MtNGQtNWU6MDgtNjAtNmUtMTEtMjItMzM%3D&"
-                         "client_e=dXNlckBleGFtcGxlLmNvbQ%3D%3D&client_t=tok123&"
-                         "soft=orvane_client&ad=orvane_client_thankyou&downloadmode=1&v=1.1.4.1");
-}
 
 TEST(WebParamsTest, ClientParams) {
   const struct {

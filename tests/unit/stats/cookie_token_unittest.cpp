@@ -61,38 +61,39 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST_F(CookieTokenTest, ServiceTokenEndsTheStep) {
   SetCachedToken("T1");
-  identity_.userInfoReady = true;
+  identity_.MarkUserInfoReady();
   LogCapture log;
   LookUpCookieToken(identity_, "/opt/product/");
-  EXPECT_FALSE(identity_.useCookiesToken.load());
-  EXPECT_EQ(identity_.cookiesTokenError.load(), 0);
+  EXPECT_FALSE(identity_.CookieTokenUsed());
+  EXPECT_EQ(identity_.CookieTokenError(), 0);
   EXPECT_EQ(CountOf(log.Lines(), kCookieLine), 0u);
 }
 
 TEST_F(CookieTokenTest, WithoutTokenTheClientIsAsked) {
-  identity_.userInfoReady = true;
-  identity_.cookiesTokenError = 7;  // the client's answer replaces it
+  identity_.MarkUserInfoReady();
+  identity_.SetCookieTokenError(7);  // the client's answer replaces it
   LogCapture log;
   LookUpCookieToken(identity_, "/opt/product/");
-  EXPECT_TRUE(identity_.useCookiesToken.load());
-  EXPECT_EQ(identity_.cookiesTokenError.load(), 0);
+  EXPECT_TRUE(identity_.CookieTokenUsed());
+  EXPECT_EQ(identity_.CookieTokenError(), 0);
   EXPECT_EQ(CountOf(log.Lines(), kCookieLine), 1u);
 }
 
 TEST_F(CookieTokenTest, DebugSwitchRunsItDespiteAToken) {
   SetCachedToken("T1");
-  identity_.userInfoReady = true;
+  identity_.MarkUserInfoReady();
   WriteDebugFile("[root]\ntest_token_from_cookies=1\n");
   LogCapture log;
   LookUpCookieToken(identity_, "/opt/product/");
-  EXPECT_TRUE(identity_.useCookiesToken.load());
+  EXPECT_TRUE(identity_.CookieTokenUsed());
   EXPECT_EQ(CountOf(log.Lines(), kCookieLine), 1u);
 
   // Only the value 1 switches it on.
-  identity_.useCookiesToken = false;
+  StatsIdentity fresh{"orvane-downloader.example", "1061", "orvane_downloader", false};
+  fresh.MarkUserInfoReady();
   WriteDebugFile("[root]\ntest_token_from_cookies=2\n");
-  LookUpCookieToken(identity_, "/opt/product/");
-  EXPECT_FALSE(identity_.useCookiesToken.load());
+  LookUpCookieToken(fresh, "/opt/product/");
+  EXPECT_FALSE(fresh.CookieTokenUsed());
 }
 
 TEST_F(CookieTokenTest, WaitsForTheUserInformation) {
@@ -103,15 +104,15 @@ TEST_F(CookieTokenTest, WaitsForTheUserInformation) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(done.load());
-  EXPECT_FALSE(identity_.useCookiesToken.load());
-  identity_.userInfoReady = true;
+  EXPECT_FALSE(identity_.CookieTokenUsed());
+  identity_.MarkUserInfoReady();
   step.join();
   EXPECT_TRUE(done.load());
-  EXPECT_TRUE(identity_.useCookiesToken.load());
+  EXPECT_TRUE(identity_.CookieTokenUsed());
 }
 
 TEST_F(CookieTokenTest, TokenStepLooksForTheChecker) {
-  identity_.userInfoReady = true;
+  identity_.MarkUserInfoReady();
   SetCachedToken("T1");  // the lookup itself ends at once
   const fs::path folder = fs::path(MachineRoot()) / "Program Files" / "Orvane Downloader";
   fs::create_directories(folder);
@@ -150,7 +151,7 @@ TEST_F(CookieTokenTest, TokenStepLooksForTheChecker) {
 }
 
 TEST_F(CookieTokenTest, TokenStepWaitsOnceForTheChecker) {
-  identity_.userInfoReady = true;
+  identity_.MarkUserInfoReady();
   SetCachedToken("T1");
   const fs::path folder = fs::path(MachineRoot()) / "Program Files" / "Late";
   fs::create_directories(folder);

@@ -106,6 +106,11 @@ std::vector<std::string> EndMembers(bool shellExe, bool cookieError, bool downlo
   return names;
 }
 
+// One member of the end install object as the record builds it now.
+int64_t EndInt(StatsRecord& record, const char* name) {
+  return IntOf(record.BuildEndInstallObject(FinishOptions()), name);
+}
+
 DownloadOutcome FailedDownload() {
   DownloadOutcome outcome;
   MirrorRecord mirror;
@@ -144,49 +149,57 @@ class StatsRecordTest : public testing::Test {
 };
 
 TEST_F(StatsRecordTest, ConstructionKeepsTheIdentityAndStartsBlank) {
-  EXPECT_EQ(record_.uuid, "0123456789ABCDEF0123456789ABCDEF");
-  EXPECT_EQ(record_.systemLanguage, "English");  // the stand-in machine's default
-  EXPECT_EQ(record_.userInfoJson, "");
-  EXPECT_FALSE(record_.started);
-  EXPECT_FALSE(record_.userInfoReady);
-  EXPECT_EQ(record_.fallbackKB, 0);
-  EXPECT_TRUE(record_.allUrlInfo.empty());
-  EXPECT_EQ(record_.runStart.load(), 0u);
+  JsonDoc install = record_.BuildEndInstallObject(FinishOptions());
+  EXPECT_EQ(StringOf(install, "uuid"), "0123456789ABCDEF0123456789ABCDEF");
+  EXPECT_EQ(StringOf(install, "system_language"), "English");  // the stand-in machine's default
+  EXPECT_EQ(StringOf(install, "install_status"), "cancel");    // not started
+  EXPECT_EQ(IntOf(install, "download_amazom_size_kb"), 0);
+  EXPECT_EQ(IntOf(install, "app_run_second"), 0);
+  EXPECT_EQ(IntOf(install, "progress_rate"), 0);
+  EXPECT_EQ(IntOf(install, "speed"), 0);
+  EXPECT_FALSE(install.Has("all_url_info"));
+  EXPECT_FALSE(record_.UserInfoReady());
+  // No user-information answer yet: the document starts with the setup's
+  // own user_info.
+  JsonDoc report;
+  ASSERT_TRUE(report.Parse(record_.BuildEndReportText(FinishOptions())));
+  EXPECT_EQ(report.MemberNames(), (std::vector<std::string>{"user_info", "app", "install"}));
 
   StatsRecordArgs fresh = Args();
   fresh.uuid.clear();
   StatsRecord first(fresh), second(fresh);
-  EXPECT_EQ(first.uuid.size(), 32u);
-  EXPECT_NE(first.uuid, second.uuid);
+  const std::string firstUuid = StringOf(first.BuildStartInstallObject(), "uuid");
+  EXPECT_EQ(firstUuid.size(), 32u);
+  EXPECT_NE(firstUuid, StringOf(second.BuildStartInstallObject(), "uuid"));
 }
 
 TEST_F(StatsRecordTest, InstallStatusFollowsTheRunAndClosesOpenIntervals) {
   EXPECT_EQ(record_.GetInstallStatus(), "cancel");
-  EXPECT_EQ(record_.downloadEnd.load(), 0u);
+  EXPECT_EQ(EndInt(record_, "download_second"), 0);  // neither end stamped
 
   record_.MarkStarted();
   g_now = 5010;
   record_.OnDownloadStart();
   g_now = 5070;
   EXPECT_EQ(record_.GetInstallStatus(), "donwload_cancel");
-  EXPECT_EQ(record_.downloadEnd.load(), 5070u);
+  EXPECT_EQ(EndInt(record_, "download_second"), 60);  // closed at 5070
 
   g_now = 5100;
   record_.OnDownloadEnd(GoodDownload());
   g_now = 5120;
   EXPECT_EQ(record_.GetInstallStatus(), "install_fail");  // downloaded, never installed
-  EXPECT_EQ(record_.downloadEnd.load(), 5100u);
+  EXPECT_EQ(EndInt(record_, "download_second"), 90);      // ended at 5100
 
   record_.OnInstallStart();
   g_now = 5150;
   EXPECT_EQ(record_.GetInstallStatus(), "install_cancel");
-  EXPECT_EQ(record_.installEnd.load(), 5150u);
+  EXPECT_EQ(EndInt(record_, "install_second"), 30);  // closed at 5150
 
   g_now = 5160;
   record_.OnInstallEnd(true, 0, "NoError", true);
   g_now = 5200;
   EXPECT_EQ(record_.GetInstallStatus(), "success");
-  EXPECT_EQ(record_.installEnd.load(), 5160u);
+  EXPECT_EQ(EndInt(record_, "install_second"), 40);  // ended at 5160
 
   StatsRecord failed(Args());
   failed.MarkStarted();
@@ -303,10 +316,8 @@ TEST_F(StatsRecordTest, FinishOptionsAndCookieTokenDecideTheirMembers) {
   record_.OnInstallStart();
   g_now = 5412;
   record_.OnInstallEnd(true, 0, "NoError", true);
-  record_.useCookiesToken = true;
-  record_.cookiesTokenError = -3;
-  record_.runStart = 5000;
-  record_.runEnd = 9000;
+  record_.MarkCookieTokenUsed();
+  record_.SetCookieTokenError(-3);
   FinishOptions options;
   options.autoInstall = true;
   options.runApp = false;
@@ -328,8 +339,9 @@ TEST_F(StatsRecordTest, FinishOptionsAndCookieTokenDecideTheirMembers) {
   EXPECT_EQ(StringOf(install, "show_thankyou"), "true");
   EXPECT_EQ(StringOf(install, "install_last_error"), "NoError");
   EXPECT_EQ(IntOf(install, "install_second"), 12);
-  EXPECT_EQ(IntOf(install, "app_run_second"), 4000);
-  EXPECT_EQ(StringOf(install, "app_runtime_string"), "01:06:40");
+  // Only the reports stamp the run (their own tests check it).
+  EXPECT_EQ(IntOf(install, "app_run_second"), 0);
+  EXPECT_EQ(StringOf(install, "app_runtime_string"), "00:00:00");
   EXPECT_EQ(IntOf(install, "data_version"), 3001);
   EXPECT_EQ(StringOf(install, "system_type"), "x64");
   EXPECT_EQ(StringOf(install, "silent"), "false");
