@@ -6,8 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "config/text_id.h"
 
 // One entry of the uninstall survey.
 struct UninstallReason {
@@ -17,24 +20,58 @@ struct UninstallReason {
   static constexpr int kShowsOffer = 4;   // an offer button that opens `url`
 
   int flags = 0;
-  int reasonTextId = 0;   // localised text number
-  int detailTextId = -1;  // -1: no detail text
-  int buttonTextId = 0;
+  TextId reasonText = TextId::kReasonOther;
+  std::optional<TextId> detailText;  // none: no detail text
+  TextId buttonText = TextId::kBuyNow;
   std::string url;
 };
 
 // Another product of the maker, shown on the uninstall pages.
 struct RelatedProduct {
   std::wstring name;
-  int descriptionTextId = 0;
-  int bitmapId = 0;
+  TextId descriptionText = TextId::kFirstRelatedProduct;
+  int bitmapId = 0;  // a bitmap resource (resources/resource_ids.h)
 };
 
-// COLORREF values (0x00BBGGRR). The button colours are three groups of four
-// states: text, outer fill, inner fill (inside a 2-pixel border).
-using InstallButtonColors = std::array<uint32_t, 12>;
-// Accent, version label, countdown text, failure-page message.
-using TextColors = std::array<uint32_t, 4>;
+// Colours are COLORREF values (0x00BBGGRR).
+
+// One colour for each look of a control.
+struct StateColors {
+  uint32_t normal = 0;
+  uint32_t hover = 0;
+  uint32_t pressed = 0;
+  uint32_t disabled = 0;
+  bool operator==(const StateColors& other) const {
+    return normal == other.normal && hover == other.hover && pressed == other.pressed &&
+           disabled == other.disabled;
+  }
+  bool operator!=(const StateColors& other) const { return !(*this == other); }
+};
+
+// The install button: its text, its outer fill and the inner fill inside a
+// 2-pixel border, each per look. An inner fill of 0 is no fill.
+struct InstallButtonColors {
+  StateColors text;
+  StateColors outerFill;
+  StateColors innerFill;
+  bool operator==(const InstallButtonColors& other) const {
+    return text == other.text && outerFill == other.outerFill && innerFill == other.innerFill;
+  }
+  bool operator!=(const InstallButtonColors& other) const { return !(*this == other); }
+};
+
+// The texts of the setup window.
+struct TextColors {
+  uint32_t accent = 0;          // countdown states, links, download speed and percentage
+  uint32_t versionLabel = 0;    // the release text under the title
+  uint32_t countdown = 0;       // the countdown line and the check boxes' labels
+  uint32_t failureMessage = 0;  // the failure page's text
+  bool operator==(const TextColors& other) const {
+    return accent == other.accent && versionLabel == other.versionLabel &&
+           countdown == other.countdown && failureMessage == other.failureMessage;
+  }
+  bool operator!=(const TextColors& other) const { return !(*this == other); }
+};
 
 // Values of GetEditionMode; any other value means the 32-bit edition.
 constexpr int kEditionMode64 = 16;        // always the 64-bit edition

@@ -102,7 +102,9 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   // window thread paints.
   mutable std::recursive_mutex controlsLock_;
 
-  BMData logo190_, filled183_, failed182_, finished185_, welcome191_, product132_, done133_;
+  // The pages' pictures (resource_ids.h names them).
+  BMData logoOutline_, logoFilled_, failurePicture_, finishedBackground_, welcomeBackground_,
+      productPicture_, finishedPicture_;
   BMData title_[2], close_[3], closeDone_[3], minimize_[3], minimizeDone_[3], box_[4], custom_[4],
       browse_[3];
   gdi::Font titleFont_, bodyFont_, buttonFont_, smallFont_, labelFont_;
