@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/download_site_text.h"
 #include "config/localized_text.h"
 #include "config/product_answers.h"
 #include "resources/resource_ids.h"
@@ -25,7 +24,6 @@ namespace {
 // Repaints of the working page (its progress texts and pictures).
 constexpr UINT_PTR kRepaintTimer = 2;
 constexpr UINT kRepaintPeriodMs = 100;
-constexpr int kBandHeight = 67;
 constexpr COLORREF kBandColor = 0xFDFBF7;
 constexpr COLORREF kOptionsColor = 0xFFFEFC;
 constexpr int kW = kSetupDesignWidth;
@@ -33,15 +31,6 @@ constexpr int kH = kSetupDesignHeight;
 // A worker thread's request to repaint at once (a page change off the window
 // thread).
 constexpr UINT kMsgRepaint = WM_APP + 11;
-// Font heights (design pixels) of the texts that shrink to fit.
-constexpr int kButtonFontHeight = 27;  // 20 pt
-constexpr int kBodyFontHeight = 14;
-constexpr int kSmallestFontHeight = 11;
-// Room kept free around the install button's text and beside the labels.
-constexpr int kButtonPadding = 10;
-constexpr int kLabelGap = 8;
-// The check boxes draw their labels this far right of their left edge.
-constexpr int kCheckTextOffset = 20;
 // The installation ripple advances one frame per 10 ms, however often the
 // page is painted.
 constexpr uint32_t kRippleFrameMs = 10;
@@ -179,11 +168,14 @@ void SetupDlg::CreateControls() {
   ISkinWindow* owner = &skinWindow_;
   const InstallButtonColors colors = GetProductConfig()->GetInstallButtonColors();
   const TextColors text = GetProductConfig()->GetTextColors();
-  const int m0 = GetLayoutMetric(0), m1 = GetLayoutMetric(1), m2 = GetLayoutMetric(2),
-            m3 = GetLayoutMetric(3), m4 = GetLayoutMetric(4);
+  LayoutMetrics metrics{};
+  for (size_t i = 0; i < metrics.size(); ++i) metrics[i] = GetLayoutMetric(static_cast<int>(i));
+  measure_ = std::make_unique<GdiTextMeasure>(window_, SkinCjkFaceName(), BodyFaceName());
+  const std::wstring siteName = AnsiToWide(GetProductConfig()->GetDownloadSiteName());
+  layout_ = LayOutPages(LoadPageTexts(GetLocalizedTexts(), siteName), metrics,
+                        FailurePictureContent(), *measure_);
 
-  installButton_ = std::make_unique<ButtonColorCtrlEx>(
-      owner, SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11});
+  installButton_ = std::make_unique<ButtonColorCtrlEx>(owner, InstallButtonBase(metrics));
   installButton_->SetValue(kCmdInstall);
   installButton_->SetColors(colors.text.normal, colors.text.hover, colors.text.pressed,
                             colors.text.disabled);
@@ -247,47 +239,38 @@ void SetupDlg::CreateControls() {
   // Right-aligned up to the chevron; longer words grow to the left.
   customCheck_->SetTextPartRect(-100, 0, 210, 26);
   customCheck_->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kRight);
-  acceptCheck_ = check(SkinRect{44, kH + 8, 44 + m0, kH + 28}, kCmdAccept, TextId::kAccept, box_);
-  desktopCheck_ = check(SkinRect{44, kH + 79, kW / 2 + 100, kH + 99}, kCmdDesktop,
-                        TextId::kCreateDesktopShortcut, box_);
-  runAfterCheck_ = check(SkinRect{44, kH + 109, kW / 2 + 100, kH + 129}, kCmdRunAfter,
-                         TextId::kStartAfterInstall, box_);
-  joinCheck_ = check(SkinRect{44, kH + 139, 44 + m2, kH + 159}, kCmdJoin, TextId::kJoin, box_);
+  // The option rows as the language's texts need them (page_texts_layout).
+  auto row = [&](CheckButtonCtrlEx& box, const OptionRow& place) {
+    box.SetRect(place.check);
+    box.SetTextPartRect(kCheckTextOffset, 0, place.check.Width() - kCheckTextOffset,
+                        place.check.Height());
+    box.SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
+  };
+  acceptCheck_ = check(layout_.accept.check, kCmdAccept, TextId::kAccept, box_);
+  desktopCheck_ = check(layout_.desktop.check, kCmdDesktop, TextId::kCreateDesktopShortcut, box_);
+  runAfterCheck_ = check(layout_.runAfter.check, kCmdRunAfter, TextId::kStartAfterInstall, box_);
+  joinCheck_ = check(layout_.join.check, kCmdJoin, TextId::kJoin, box_);
+  row(*acceptCheck_, layout_.accept);
+  row(*desktopCheck_, layout_.desktop);
+  row(*runAfterCheck_, layout_.runAfter);
+  row(*joinCheck_, layout_.join);
 
-  auto link = [&](const SkinRect& rect, int command, TextId textId) {
-    auto made = std::make_unique<HyLinkCtrlEx>(owner, rect);
+  auto link = [&](const OptionRow& place, int command, TextId textId) {
+    auto made = std::make_unique<HyLinkCtrlEx>(owner, place.link);
     made->SetValue(command);
     made->SetText(GetLocalizedText(textId));
-    made->SetFont(FromHandle(smallFont_.get()));
+    made->SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
     made->SetColors(text.accent, text.accent, text.accent, text.accent);
     made->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kLeft);
     return made;
   };
-  // Each link follows its check box's label: at the metric's place, or
-  // further right where the label in this language is wider; the link keeps
-  // at least its own text's width.
-  const HFONT small = smallFont_.get();
-  auto pair = [&](CheckButtonCtrlEx& box, int metric, int linkMetric, TextId textId, int command,
-                  int top) {
-    const int right = CheckLabelRight(44, metric, kCheckTextOffset,
-                                      MeasureWidth(box.GetText(), small), kLabelGap);
-    const SkinRect boxRect{44, top, right, top + 20};
-    box.SetRect(boxRect);
-    box.SetTextPartRect(kCheckTextOffset, 0, right - 44 - kCheckTextOffset, 20);
-    const int width = std::max(linkMetric, MeasureWidth(GetLocalizedText(textId), small) + 4);
-    return link(SkinRect{right, top, std::min(right + width, kW - 4), top + 20}, command, textId);
-  };
-  licenseLink_ = pair(*acceptCheck_, m0, m1, TextId::kUserLicenseAgreement, kCmdLicense, kH + 8);
-  privacyLink_ = pair(*joinCheck_, m2, m3, TextId::kImprovementProgram, kCmdPrivacy, kH + 139);
+  licenseLink_ = link(layout_.accept, kCmdLicense, TextId::kUserLicenseAgreement);
+  privacyLink_ = link(layout_.join, kCmdPrivacy, TextId::kImprovementProgram);
 
-  // The install button may grow up to the custom box's label (drawn
-  // right-aligned, ending 110 pixels right of the box's left edge).
-  installBase_ = SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11};
-  const int customLabelLeft =
-      kW - 148 + 110 - MeasureWidth(GetLocalizedText(TextId::kCustom), small);
-  installMaxWidth_ = 2 * (customLabelLeft - kLabelGap - kW / 2);
+  // The install button may grow up to the custom box's label.
+  installBase_ = InstallButtonBase(metrics);
+  installMaxWidth_ = layout_.installMaxWidth;
   FitInstallButton();
-  LayOutFailureText();
 
   for (ButtonCtrlEx* c : std::initializer_list<ButtonCtrlEx*>{
            installButton_.get(), closeButton_.get(), minimizeButton_.get(), customCheck_.get(),
@@ -303,70 +286,26 @@ void SetupDlg::CreateControls() {
   }
 }
 
-int SetupDlg::MeasureWidth(const std::wstring& text, HFONT font) const {
-  gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
-  if (!memory) return 0;
-  GdiCanvas canvas(memory.get());
-  return canvas.TextWidth(text, FromHandle(font));
-}
-
-HFONT SetupDlg::FontOf(int height, const wchar_t* face) {
-  gdi::Font& font = fitFonts_[{height, face != nullptr ? face : L""}];
-  if (!font) font = CreateSkinFont(height, false, window_, face);
-  return font.get();
-}
-
 void SetupDlg::FitInstallButton() {
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
-  if (!installButton_) return;
-  const std::wstring text = installButton_->GetText();
+  if (!installButton_ || !measure_) return;
   // Where the custom box is hidden (the failure page) nothing stands beside
   // the button but the band's edges.
   const bool besideCustom = customCheck_ && customCheck_->IsVisible();
-  const ButtonFit fit = FitCentredButton(
-      installBase_, besideCustom ? installMaxWidth_ : kW - 40, kButtonPadding, kButtonFontHeight,
-      kSmallestFontHeight,
-      [&](int height) { return MeasureWidth(text, FontOf(height, SkinCjkFaceName())); });
+  const ButtonFit fit = FitInstallButtonText(installButton_->GetText(), installBase_,
+                                             besideCustom ? installMaxWidth_ : kW - 40, *measure_);
   installButton_->SetRect(fit.rect);
-  installButton_->SetFont(FromHandle(FontOf(fit.fontHeight, SkinCjkFaceName())));
+  installButton_->SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, fit.fontHeight})));
 }
 
-void SetupDlg::LayOutFailureText() {
-  const CommonRect& logo = logo_->GetRect();
+SkinRect SetupDlg::FailurePictureContent() const {
   SkinRect content = PictureContentBounds(failurePicture_.Pixels(), failurePicture_.Width(),
                                           failurePicture_.Height());
-  if (content.Width() > 0) {
-    content = SkinRect{content.left + logo.Left(), content.top + logo.Top(),
-                       content.right + logo.Left(), content.bottom + logo.Top()};
-  }
-  failureTextRect_ = FailureTextRect(content, kW, kH - kBandHeight, 30, 6, 36);
-  // The largest body font at which the wrapped text stays inside.
-  const std::wstring text = GetDownloadFailedText();
-  const wchar_t* face = BodyFaceName();
-  gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
-  const int height = FitFontHeight(kBodyFontHeight, kSmallestFontHeight, [&](int h) {
-    if (!memory) return true;
-    GdiCanvas canvas(memory.get());
-    const SkinRect needed =
-        canvas.MeasureText(text, failureTextRect_, skin_format::kWordBreak | skin_format::kCenter,
-                           FromHandle(FontOf(h, face)));
-    return needed.Height() <= failureTextRect_.Height() &&
-           needed.Width() <= failureTextRect_.Width();
-  });
-  failureFont_ = FontOf(height, face);
-  // Centred in the room (a wrapping text is drawn from the top).
-  if (memory) {
-    GdiCanvas canvas(memory.get());
-    const int used =
-        canvas
-            .MeasureText(text, failureTextRect_, skin_format::kWordBreak | skin_format::kCenter,
-                         FromHandle(failureFont_))
-            .Height();
-    if (used < failureTextRect_.Height()) {
-      failureTextRect_.top += (failureTextRect_.Height() - used) / 2;
-      failureTextRect_.bottom = failureTextRect_.top + used;
-    }
-  }
+  if (content.Width() == 0) return content;
+  // The picture stands at the logo's place.
+  const int lx = kW / 2 - logoOutline_.Width() / 2;
+  const int ly = (kH - 50 - logoOutline_.Height()) / 2 + 2;
+  return SkinRect{content.left + lx, content.top + ly, content.right + lx, content.bottom + ly};
 }
 
 INT_PTR SetupDlg::OnInitDialog(HWND window) {
@@ -508,7 +447,15 @@ void SetupDlg::OnBtnBrowse() {
 
 void SetupDlg::ShowControl(SetupControl control, bool show) {
   if (control == kCtrlPathEdit) {
-    if (pathEdit_ != nullptr) ShowWindow(pathEdit_, show ? SW_SHOW : SW_HIDE);
+    if (pathEdit_ == nullptr) return;
+    ShowWindow(pathEdit_, show ? SW_SHOW : SW_HIDE);
+    // The box paints itself, in a paint message of its own that comes after
+    // the page's (the parent's is served first), and the page's copy leaves
+    // the box's rectangle alone (WS_CLIPCHILDREN). Just after the window grew
+    // for the options, that rectangle is new and black: between the two
+    // paints the page showed a solid black box. Painted now, it is there
+    // before the page is.
+    if (show) UpdateWindow(pathEdit_);
     return;
   }
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
@@ -760,10 +707,17 @@ void SetupDlg::DrawFailurePage(GdiCanvas& canvas) {
   canvas.Blit(Pic(failurePicture_), r.Left(), r.Top(), failurePicture_.Width(),
               failurePicture_.Height());
   canvas.Fill(SkinRect{0, kH - kBandHeight, kW, kH}, kBandColor);
-  // Under the picture's content, in the largest body font that fits there.
-  canvas.DrawText(GetDownloadFailedText(), failureTextRect_,
-                  skin_format::kWordBreak | skin_format::kCenter,
-                  GetProductConfig()->GetTextColors().failureMessage, FromHandle(failureFont_));
+  // Under the picture's content, in the largest body font that fits there,
+  // broken into lines between words (page_texts_layout), each centred.
+  const SkinFont font = FromHandle(measure_->Font(layout_.failureFont));
+  const SkinColor colour = GetProductConfig()->GetTextColors().failureMessage;
+  int top = layout_.failureBox.top;
+  for (const std::wstring& line : layout_.failureLines) {
+    const SkinRect place{layout_.failureBox.left, top, layout_.failureBox.right,
+                         top + layout_.failureLineHeight};
+    canvas.DrawText(line, place, skin_format::kSingleLine | skin_format::kCenter, colour, font);
+    top += layout_.failureLineHeight;
+  }
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
   installButton_->Draw(&canvas);
   closeButton_->Draw(&canvas);
