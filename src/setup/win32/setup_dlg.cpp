@@ -24,10 +24,14 @@ namespace {
 // Repaints of the working page (its progress texts and pictures).
 constexpr UINT_PTR kRepaintTimer = 2;
 constexpr UINT kRepaintPeriodMs = 100;
+// The light band under the welcome, finished and failure pages' pictures,
+// and the area of the custom options below the page.
 constexpr COLORREF kBandColor = 0xFDFBF7;
 constexpr COLORREF kOptionsColor = 0xFFFEFC;
+// The page's size in design pixels.
 constexpr int kW = kSetupDesignWidth;
 constexpr int kH = kSetupDesignHeight;
+static_assert(kPageWidth == kW && kPageHeight == kH, "the text layout's page is the window's");
 // A worker thread's request to repaint at once (a page change off the window
 // thread).
 constexpr UINT kMsgRepaint = WM_APP + 11;
