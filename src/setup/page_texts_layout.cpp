@@ -149,6 +149,10 @@ void PlaceButton(PagesLayout& layout, const std::string& name, const std::wstrin
 
 }  // namespace
 
+bool BodyNeedsCjkFace(const std::string& languageCode) {
+  return languageCode == "JPN" || languageCode == "CHS" || languageCode == "CHT";
+}
+
 SkinRect InstallButtonBase(const LayoutMetrics& metrics) {
   const int m4 = metrics[4];
   return SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11};

@@ -17,6 +17,11 @@
 // text (a Latin face, or the CJK face where the texts are Japanese).
 enum class PageFace { kSkin, kBody };
 
+// True when the body texts of the language with this code need the CJK
+// face: the Latin face has no kana, kanji or hanzi (the Japanese and both
+// Chinese tables).
+bool BodyNeedsCjkFace(const std::string& languageCode);
+
 struct PageFont {
   PageFace face = PageFace::kSkin;
   int height = 0;  // design pixels (the em height)

@@ -66,10 +66,12 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
 }
 
 // The face of the download texts and the failure text: the Latin face has
-// no kana or kanji, so Japanese texts (a Japanese system, or the Japanese
-// table chosen on another one) take the CJK face the other texts use.
+// no kana, kanji or hanzi, so Japanese and Chinese texts (on a Japanese
+// system, or those tables chosen on another one) take the CJK face the other
+// texts use. Without it the Chinese failure text showed empty boxes.
 const wchar_t* BodyFaceName() {
-  return IsJapaneseSystem() || GetLanguageCode() == "JPN" ? SkinCjkFaceName() : DefaultFaceName();
+  return IsJapaneseSystem() || BodyNeedsCjkFace(GetLanguageCode()) ? SkinCjkFaceName()
+                                                                   : DefaultFaceName();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // CJK face to WenQuanYi Micro Hei; scripts/wine/env.sh), measured with
 // FreeType as Wine's GDI measures them: em height in pixels, hinted advances
 // rounded to whole pixels, line height from the fonts' Windows ascent and
-// descent. The table test names each text that does not fit its box.
+// descent. The table test names each text that does not fit its box, and
+// each text with characters its face has no glyph for (Wine draws those as
+// empty boxes; it does not fall back to another face here).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -73,8 +75,7 @@ class FontFile {
 };
 
 // The window's faces: the skin face is the CJK font; the body face the
-// Latin font, or the CJK font for Japanese texts. A glyph the Latin font
-// lacks comes from the CJK font, as Wine's font fallback draws it.
+// Latin font, or the CJK font where BodyNeedsCjkFace says so.
 class FontFileMeasure : public ITextMeasure {
  public:
   FontFileMeasure() {
@@ -89,16 +90,20 @@ class FontFileMeasure : public ITextMeasure {
   }
 
   bool Loaded() const { return latin_->Loaded() && cjk_->Loaded(); }
-  void SetJapaneseBody(bool japanese) { japaneseBody_ = japanese; }
+  void SetCjkBody(bool cjk) { cjkBody_ = cjk; }
 
   int Width(const std::wstring& text, const PageFont& font) const override {
-    FontFile& primary = Primary(font);
+    FontFile& file = Primary(font);
     int width = 0;
-    for (wchar_t c : text) {
-      FontFile& file = primary.HasGlyph(c) ? primary : *cjk_;
-      width += file.Advance(c, font.height);
-    }
+    for (wchar_t c : text) width += file.Advance(c, font.height);
     return width;
+  }
+
+  bool HasGlyphs(const std::wstring& text, const PageFont& font) const {
+    for (wchar_t c : text) {
+      if (!Primary(font).HasGlyph(c)) return false;
+    }
+    return true;
   }
 
   int LineHeight(const PageFont& font) const override {
@@ -107,12 +112,12 @@ class FontFileMeasure : public ITextMeasure {
 
  private:
   FontFile& Primary(const PageFont& font) const {
-    return font.face == PageFace::kBody && !japaneseBody_ ? *latin_ : *cjk_;
+    return font.face == PageFace::kBody && !cjkBody_ ? *latin_ : *cjk_;
   }
 
   FT_Library library_ = nullptr;
   std::unique_ptr<FontFile> latin_, cjk_;
-  bool japaneseBody_ = false;
+  bool cjkBody_ = false;
 };
 
 int LanguageIdOf(const LanguageChoice& choice) {
@@ -133,10 +138,15 @@ TEST(PageTextsFitTest, EveryTextFitsItsBoxInEveryLanguage) {
     LocalizedTexts texts;
     texts.SetProductName(L"Orvane Downloader");
     texts.Load(LanguageIdOf(choice));
-    measure.SetJapaneseBody(std::string(choice.code) == "JPN");
+    measure.SetCjkBody(BodyNeedsCjkFace(choice.code));
     const PagesLayout layout =
         LayOutPages(LoadPageTexts(texts, kSiteName), choice.metrics, kFailurePicture, measure);
     EXPECT_EQ(TextsThatDoNotFit(layout.placed, measure), std::vector<std::string>{}) << choice.code;
+    std::vector<std::string> withoutGlyphs;
+    for (const PlacedText& placed : layout.placed) {
+      if (!measure.HasGlyphs(placed.text, placed.font)) withoutGlyphs.push_back(placed.name);
+    }
+    EXPECT_EQ(withoutGlyphs, std::vector<std::string>{}) << choice.code;
   }
   EXPECT_EQ(seen.size(), 16u);
 }
