@@ -77,51 +77,50 @@ struct TextColors {
 constexpr int kEditionMode64 = 16;        // always the 64-bit edition
 constexpr int kEditionModeMatching = 17;  // the edition that matches Windows
 
-// Texts are narrow (ANSI) and returned by value. The slot order of the
-// operations is part of the interface: keep it.
+// Texts are narrow (ANSI) and returned by value.
 class IProductConfig {
  public:
   virtual ~IProductConfig() = default;
 
-  virtual std::string GetBrandName() const = 0;                          // 0
-  virtual std::string GetProductName() const = 0;                        // 1
-  virtual std::string GetProductTitle() const = 0;                       // 2
-  virtual std::string GetInstallFolderName() const = 0;                  // 3
-  virtual std::string GetDataFolderName() const = 0;                     // 4
-  virtual std::string GetProductId32() const = 0;                        // 5
-  virtual std::string GetProductId64() const = 0;                        // 6
-  virtual std::string GetUninstallKeyName() const = 0;                   // 7
-  virtual std::string GetMainExeName32() const = 0;                      // 8
-  virtual std::string GetMainExeName64() const = 0;                      // 9
-  virtual int GetEditionMode() const = 0;                                // 10
-  virtual int GetSupportedSystems() const = 0;                           // 11
-  virtual std::string GetProcessNames() const = 0;                       // 12
-  virtual std::string GetLockedFileNames() const = 0;                    // 13
-  virtual std::string GetAppCode() const = 0;                            // 14
-  virtual std::string GetWebDomain() const = 0;                          // 15
-  virtual std::string GetStatsPostUrl() const = 0;                       // 16
-  virtual std::string GetDownloadSiteName() const = 0;                   // 17
-  virtual std::string GetPrivacyUrl() const = 0;                         // 18
-  virtual std::string GetTermsUrl() const = 0;                           // 19
-  virtual std::string GetHomepageUrl() const = 0;                        // 20
-  virtual std::string GetPublisherName() const = 0;                      // 21
-  virtual std::string GetLegacyProductName() const = 0;                  // 22
-  virtual std::string GetThankYouUrl32() const = 0;                      // 23
-  virtual std::string GetThankYouUrl64() const = 0;                      // 24
-  virtual std::string GetLegacyThankYouUrl32() const = 0;                // 25
-  virtual std::string GetLegacyThankYouUrl64() const = 0;                // 26
-  virtual std::string GetThankYouUrlPlain32() const = 0;                 // 27
-  virtual std::string GetThankYouUrlPlain64() const = 0;                 // 28
-  virtual std::string GetThankYouUrlSilent32() const = 0;                // 29
-  virtual std::string GetThankYouUrlSilent64() const = 0;                // 30
-  virtual std::string GetLegacyThankYouUrlPlain32() const = 0;           // 31
-  virtual std::string GetLegacyThankYouUrlPlain64() const = 0;           // 32
-  virtual std::string GetUninstallFinishUrl() const = 0;                 // 33
-  virtual bool UseSurveyUninstall() const = 0;                           // 34
-  virtual std::vector<UninstallReason> GetUninstallReasons() const = 0;  // 35
-  virtual std::vector<RelatedProduct> GetRelatedProducts() const = 0;    // 36
-  virtual InstallButtonColors GetInstallButtonColors() const = 0;        // 37
-  virtual TextColors GetTextColors() const = 0;                          // 38
+  virtual std::string GetBrandName() const = 0;
+  virtual std::string GetProductName() const = 0;
+  virtual std::string GetProductTitle() const = 0;
+  virtual std::string GetInstallFolderName() const = 0;
+  virtual std::string GetDataFolderName() const = 0;
+  virtual std::string GetProductId32() const = 0;
+  virtual std::string GetProductId64() const = 0;
+  virtual std::string GetUninstallKeyName() const = 0;
+  virtual std::string GetMainExeName32() const = 0;
+  virtual std::string GetMainExeName64() const = 0;
+  virtual int GetEditionMode() const = 0;
+  virtual int GetSupportedSystems() const = 0;
+  virtual std::string GetProcessNames() const = 0;
+  virtual std::string GetLockedFileNames() const = 0;
+  virtual std::string GetAppCode() const = 0;
+  virtual std::string GetWebDomain() const = 0;
+  virtual std::string GetStatsPostUrl() const = 0;
+  virtual std::string GetDownloadSiteName() const = 0;
+  virtual std::string GetPrivacyUrl() const = 0;
+  virtual std::string GetTermsUrl() const = 0;
+  virtual std::string GetHomepageUrl() const = 0;
+  virtual std::string GetPublisherName() const = 0;
+  virtual std::string GetLegacyProductName() const = 0;
+  virtual std::string GetThankYouUrl32() const = 0;
+  virtual std::string GetThankYouUrl64() const = 0;
+  virtual std::string GetLegacyThankYouUrl32() const = 0;
+  virtual std::string GetLegacyThankYouUrl64() const = 0;
+  virtual std::string GetThankYouUrlPlain32() const = 0;
+  virtual std::string GetThankYouUrlPlain64() const = 0;
+  virtual std::string GetThankYouUrlSilent32() const = 0;
+  virtual std::string GetThankYouUrlSilent64() const = 0;
+  virtual std::string GetLegacyThankYouUrlPlain32() const = 0;
+  virtual std::string GetLegacyThankYouUrlPlain64() const = 0;
+  virtual std::string GetUninstallFinishUrl() const = 0;
+  virtual bool UseSurveyUninstall() const = 0;
+  virtual std::vector<UninstallReason> GetUninstallReasons() const = 0;
+  virtual std::vector<RelatedProduct> GetRelatedProducts() const = 0;
+  virtual InstallButtonColors GetInstallButtonColors() const = 0;
+  virtual TextColors GetTextColors() const = 0;
 };
 
 // Defaults shared by the products: no uninstall-entry override, no legacy
