@@ -268,11 +268,16 @@ run_wait_sending() {
 # more wide literals, the last one closed by "},".
 run_site_name() { sed -n 's/^ORVANE_DOWNLOAD_SITE_NAME:STRING=//p' "$RUN_BUILD/CMakeCache.txt"; }
 run_table_text() { # language id
-  local token
+  local token name
   token=$(sed -n 's/.*kDownloadSiteToken\[\] = L"\(.*\)";.*/\1/p' \
     "$RUN_ROOT/src/config/localized_text_tables.h")
-  awk -v id="$2" -v token="$token" -v site="$(run_site_name)" '
-    !on && $0 ~ "^[[:space:]]*[{]" id "," { on = 1 }
+  # The tables pair each text with its name (TextId::kName); the name of
+  # number ID is in text_id.h ("  kName = ID,").
+  name=$(awk -v id="$2" '$2 == "=" && $3 == id "," { print $1; exit }' \
+    "$RUN_ROOT/src/config/text_id.h")
+  [ -n "$name" ] || { echo "run_table_text: no text $2" >&2; return 1; }
+  awk -v id="TextId::$name" -v token="$token" -v site="$(run_site_name)" '
+    !on && index($0, "{" id ",") > 0 { on = 1 }
     on {
       rest = $0
       while (match(rest, /L"([^"\\]|\\.)*"/)) {

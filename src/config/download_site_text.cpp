@@ -5,12 +5,6 @@
 #include "config/product_config.h"
 #include "system/text_convert.h"
 
-namespace {
-
-constexpr int kDownloadFailedText = 44;
-
-}  // namespace
-
 std::wstring ReplaceDownloadSiteName(std::wstring text, const std::wstring& siteName) {
   const std::wstring token = kDownloadSiteToken;
   for (size_t at = text.find(token); at != std::wstring::npos;
@@ -21,6 +15,6 @@ std::wstring ReplaceDownloadSiteName(std::wstring text, const std::wstring& site
 }
 
 std::wstring GetDownloadFailedText() {
-  return ReplaceDownloadSiteName(GetLocalizedText(kDownloadFailedText),
+  return ReplaceDownloadSiteName(GetLocalizedText(TextId::kDownloadFailed),
                                  AnsiToWide(GetProductConfig()->GetDownloadSiteName()));
 }

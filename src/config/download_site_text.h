@@ -1,4 +1,4 @@
-// The download-failed text (number 44) names the site that offers the
+// The download-failed text (TextId::kDownloadFailed) names the site that offers the
 // offline installer. The language tables hold one fixed host name there
 // (kDownloadSiteToken); the product's download site name takes its place.
 #pragma once
@@ -8,6 +8,6 @@
 // on behind each inserted name.
 std::wstring ReplaceDownloadSiteName(std::wstring text, const std::wstring& siteName);
 
-// Text 44 of the current language with GetDownloadSiteName of the product
+// TextId::kDownloadFailed in the current language with GetDownloadSiteName of the product
 // configuration in it.
 std::wstring GetDownloadFailedText();

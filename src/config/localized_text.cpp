@@ -10,8 +10,8 @@ constexpr wchar_t kUnknownText[] = L"UnKnow";
 constexpr wchar_t kProductNamePlaceholder[] = L"__PRODUCT_NAME__";
 constexpr int kPrimaryLanguageJapanese = 0x11;
 
-void LoadTable(const LocalizedTextTable& table, std::map<int, std::wstring>& texts) {
-  for (size_t i = 0; i < table.count; ++i) texts[table.pairs[i].number] = table.pairs[i].text;
+void LoadTable(const LocalizedTextTable& table, std::map<TextId, std::wstring>& texts) {
+  for (size_t i = 0; i < table.count; ++i) texts[table.pairs[i].id] = table.pairs[i].text;
 }
 
 }  // namespace
@@ -47,9 +47,9 @@ void LocalizedTexts::Load(int languageId) {
   language_ = &choice;
 }
 
-const wchar_t* LocalizedTexts::Lookup(int number) {
+const wchar_t* LocalizedTexts::Lookup(TextId id) {
   std::lock_guard<std::mutex> hold(lock_);
-  const auto found = current_.find(number);
+  const auto found = current_.find(id);
   if (found == current_.end()) return kUnknownText;
   return answers_.insert(ReplaceProductName(found->second, productName_)).first->c_str();
 }
@@ -81,7 +81,7 @@ bool SelectLanguage(const wchar_t* productName, int languageId) {
   return true;
 }
 
-const wchar_t* GetLocalizedText(int number) { return GetLocalizedTexts().Lookup(number); }
+const wchar_t* GetLocalizedText(TextId id) { return GetLocalizedTexts().Lookup(id); }
 
 std::string GetLanguageCode() { return GetLocalizedTexts().LanguageCode(); }
 

@@ -1,8 +1,8 @@
-// The numbered user-interface texts in the language of the system (or of the
+// The named user-interface texts in the language of the system (or of the
 // debug setting "setup_test_language"), with the product's name filled in.
 //
 // The setup window calls SelectLanguage once when it opens; from then on
-// every caller asks for a text by its number (0 to 87).
+// every caller asks for a text by its name (TextId).
 #pragma once
 #include <map>
 #include <mutex>
@@ -31,11 +31,11 @@ class LocalizedTexts {
   // and layout widths. Logs "Language is <name>, id = <identifier>".
   void Load(int languageId);
 
-  // The text of `number` with every "__PRODUCT_NAME__" replaced by the
-  // product name; "UnKnow" for a number without a text (also before Load).
+  // The text of `id` with every "__PRODUCT_NAME__" replaced by the product
+  // name; "UnKnow" for an id without a text (also before Load).
   // The pointer stays valid as long as this object: every text handed out is
   // kept, so a later lookup on any thread never moves an earlier answer.
-  const wchar_t* Lookup(int number);
+  const wchar_t* Lookup(TextId id);
 
   // Empty before Load.
   std::string LanguageCode() const;
@@ -47,7 +47,7 @@ class LocalizedTexts {
   mutable std::mutex lock_;
   std::wstring productName_ = L"Demo";
   bool productNameSet_ = false;
-  std::map<int, std::wstring> current_;
+  std::map<TextId, std::wstring> current_;
   // Every text handed out by Lookup; set nodes never move.
   std::set<std::wstring> answers_;
   const LanguageChoice* language_ = nullptr;
@@ -67,8 +67,8 @@ LocalizedTexts& GetLocalizedTexts();
 // the system's default language; a non-zero "setup_test_language" in the
 // debug file replaces whatever identifier results. Always true.
 bool SelectLanguage(const wchar_t* productName, int languageId);
-// GetLocalizedTexts().Lookup(number).
-const wchar_t* GetLocalizedText(int number);
+// GetLocalizedTexts().Lookup(id).
+const wchar_t* GetLocalizedText(TextId id);
 // The chosen language's three-letter code ("ENU", "GER", ...).
 std::string GetLanguageCode();
 // The chosen language's layout width (see LayoutMetrics).

@@ -1,14 +1,16 @@
-// The compiled-in text tables: one list of (text number, text) pairs per
-// language, in a fixed order. The English list holds every number from 0 to
-// kLocalizedTextCount - 1 exactly once. Another language's list may lack a
-// number (its English text stays) or name one twice (the later pair wins).
+// The compiled-in text tables: one list of (text id, text) pairs per
+// language, in a fixed order. The English list holds every text id exactly
+// once. Another language's list may lack an id (its English text stays) or
+// name one twice (the later pair wins).
 // Texts may hold "__PRODUCT_NAME__", replaced by the product's name on
 // lookup, and "XXX", which the caller fills in.
 #pragma once
 #include <cstddef>
 
+#include "config/text_id.h"
+
 struct LocalizedTextPair {
-  int number;
+  TextId id;
   const wchar_t* text;
 };
 
@@ -17,9 +19,7 @@ struct LocalizedTextTable {
   size_t count;
 };
 
-constexpr int kLocalizedTextCount = 88;
-
-// Host name that text 44 ("download failed ... offline installer from ...")
+// Host name that TextId::kDownloadFailed ("... offline installer from ...")
 // holds in every language; the failure page puts the download site's name in
 // its place.
 constexpr wchar_t kDownloadSiteToken[] = L"download.kestro.example";

@@ -1,5 +1,6 @@
 #include "config/orvane_product_config.h"
 
+#include "resources/resource_ids.h"
 #include "system/site_settings.h"
 
 namespace {
@@ -94,34 +95,36 @@ std::string OrvaneProductConfig::GetThankYouUrlSilent32() const { return GetThan
 std::string OrvaneProductConfig::GetThankYouUrlSilent64() const { return GetThankYouUrlPlain64(); }
 
 std::vector<UninstallReason> OrvaneProductConfig::GetUninstallReasons() const {
-  constexpr int kOfferButtonText = 56;
-  constexpr int kNoDetail = -1;
+  constexpr TextId kOffer = TextId::kBuyNow;
+  constexpr std::nullopt_t kNoDetail = std::nullopt;
   const std::string url = site::kMakerHomepage;
   using R = UninstallReason;
+  using T = TextId;
   return {
-      {R::kShowsDetail | R::kShowsOffer, 62, 70, kOfferButtonText, url},
-      {R::kHasTextBox, 63, kNoDetail, kOfferButtonText, url},
-      {R::kHasTextBox | R::kShowsDetail, 64, 72, kOfferButtonText, url},
-      {0, 65, kNoDetail, kOfferButtonText, url},
-      {R::kHasTextBox | R::kShowsDetail, 66, 73, kOfferButtonText, url},
-      {R::kHasTextBox, 67, kNoDetail, kOfferButtonText, url},
-      {R::kHasTextBox, 61, kNoDetail, kOfferButtonText, url},
+      {R::kShowsDetail | R::kShowsOffer, T::kReasonPrice, T::kOfferFirstBundle, kOffer, url},
+      {R::kHasTextBox, T::kReasonCannotOpenFiles, kNoDetail, kOffer, url},
+      {R::kHasTextBox | R::kShowsDetail, T::kReasonHardToUse, T::kUserGuideHint, kOffer, url},
+      {0, T::kReasonJustUninstall, kNoDetail, kOffer, url},
+      {R::kHasTextBox | R::kShowsDetail, T::kReasonConversionQuality, T::kHardwareQuestion, kOffer,
+       url},
+      {R::kHasTextBox, T::kReasonFunctions, kNoDetail, kOffer, url},
+      {R::kHasTextBox, T::kReasonOther, kNoDetail, kOffer, url},
   };
 }
 
 std::vector<RelatedProduct> OrvaneProductConfig::GetRelatedProducts() const {
-  constexpr int kRelatedProductBitmap = 132;
+  constexpr int kPicture = IDB_PRODUCT_PICTURE;
   return {
-      {L"Kestro Media Converter", 83, kRelatedProductBitmap},
-      {L"Kestro Screen Capture", 84, kRelatedProductBitmap},
-      {L"Kestro File Rescue", 85, kRelatedProductBitmap},
+      {L"Kestro Media Converter", TextId::kFirstRelatedProduct, kPicture},
+      {L"Kestro Screen Capture", TextId::kSecondRelatedProduct, kPicture},
+      {L"Kestro File Rescue", TextId::kThirdRelatedProduct, kPicture},
   };
 }
 
-// The standard colours, except that the install button's outer fill in its
-// first state is the light tone of the inner fill.
+// The standard colours, except that the install button's outer fill at rest
+// is the light tone of the inner fill.
 InstallButtonColors OrvaneProductConfig::GetInstallButtonColors() const {
   InstallButtonColors colors = ProductConfigBase::GetInstallButtonColors();
-  colors[4] = 0xC7EDFF;
+  colors.outerFill.normal = 0xC7EDFF;
   return colors;
 }

@@ -4,16 +4,17 @@
 
 namespace {
 
+// Normal, hover, pressed, disabled.
 constexpr InstallButtonColors kBaseInstallButtonColors = {
-    0x048FF1, 0xFFFFFF, 0xFFFFFF, 0xD7D7D7,  // text per state
-    0x048FF1, 0x048FF1, 0x048FF1, 0x048FF1,  // outer fill per state
-    0xC7EDFF, 0x048FF1, 0x048FF1, 0xD700D7,  // inner fill per state
+    {0x048FF1, 0xFFFFFF, 0xFFFFFF, 0xD7D7D7},  // text
+    {0x048FF1, 0x048FF1, 0x048FF1, 0x048FF1},  // outer fill
+    {0xC7EDFF, 0x048FF1, 0x048FF1, 0xD700D7},  // inner fill
 };
 
 constexpr TextColors kBaseTextColors = {
-    0xE58C19,  // accent: countdown states, download speed and percentage
+    0xE58C19,  // accent
     0xBFBFBF,  // version label
-    0x373737,  // countdown text
+    0x373737,  // countdown line
     0x373737,  // failure-page message
 };
 

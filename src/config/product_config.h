@@ -6,8 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "config/text_id.h"
 
 // One entry of the uninstall survey.
 struct UninstallReason {
@@ -17,74 +20,107 @@ struct UninstallReason {
   static constexpr int kShowsOffer = 4;   // an offer button that opens `url`
 
   int flags = 0;
-  int reasonTextId = 0;   // localised text number
-  int detailTextId = -1;  // -1: no detail text
-  int buttonTextId = 0;
+  TextId reasonText = TextId::kReasonOther;
+  std::optional<TextId> detailText;  // none: no detail text
+  TextId buttonText = TextId::kBuyNow;
   std::string url;
 };
 
 // Another product of the maker, shown on the uninstall pages.
 struct RelatedProduct {
   std::wstring name;
-  int descriptionTextId = 0;
-  int bitmapId = 0;
+  TextId descriptionText = TextId::kFirstRelatedProduct;
+  int bitmapId = 0;  // a bitmap resource (resources/resource_ids.h)
 };
 
-// COLORREF values (0x00BBGGRR). The button colours are three groups of four
-// states: text, outer fill, inner fill (inside a 2-pixel border).
-using InstallButtonColors = std::array<uint32_t, 12>;
-// Accent, version label, countdown text, failure-page message.
-using TextColors = std::array<uint32_t, 4>;
+// Colours are COLORREF values (0x00BBGGRR).
+
+// One colour for each look of a control.
+struct StateColors {
+  uint32_t normal = 0;
+  uint32_t hover = 0;
+  uint32_t pressed = 0;
+  uint32_t disabled = 0;
+  bool operator==(const StateColors& other) const {
+    return normal == other.normal && hover == other.hover && pressed == other.pressed &&
+           disabled == other.disabled;
+  }
+  bool operator!=(const StateColors& other) const { return !(*this == other); }
+};
+
+// The install button: its text, its outer fill and the inner fill inside a
+// 2-pixel border, each per look. An inner fill of 0 is no fill.
+struct InstallButtonColors {
+  StateColors text;
+  StateColors outerFill;
+  StateColors innerFill;
+  bool operator==(const InstallButtonColors& other) const {
+    return text == other.text && outerFill == other.outerFill && innerFill == other.innerFill;
+  }
+  bool operator!=(const InstallButtonColors& other) const { return !(*this == other); }
+};
+
+// The texts of the setup window.
+struct TextColors {
+  uint32_t accent = 0;          // countdown states, links, download speed and percentage
+  uint32_t versionLabel = 0;    // the release text under the title
+  uint32_t countdown = 0;       // the countdown line and the check boxes' labels
+  uint32_t failureMessage = 0;  // the failure page's text
+  bool operator==(const TextColors& other) const {
+    return accent == other.accent && versionLabel == other.versionLabel &&
+           countdown == other.countdown && failureMessage == other.failureMessage;
+  }
+  bool operator!=(const TextColors& other) const { return !(*this == other); }
+};
 
 // Values of GetEditionMode; any other value means the 32-bit edition.
 constexpr int kEditionMode64 = 16;        // always the 64-bit edition
 constexpr int kEditionModeMatching = 17;  // the edition that matches Windows
 
-// Texts are narrow (ANSI) and returned by value. The slot order of the
-// operations is part of the interface: keep it.
+// Texts are narrow (ANSI) and returned by value.
 class IProductConfig {
  public:
   virtual ~IProductConfig() = default;
 
-  virtual std::string GetBrandName() const = 0;                          // 0
-  virtual std::string GetProductName() const = 0;                        // 1
-  virtual std::string GetProductTitle() const = 0;                       // 2
-  virtual std::string GetInstallFolderName() const = 0;                  // 3
-  virtual std::string GetDataFolderName() const = 0;                     // 4
-  virtual std::string GetProductId32() const = 0;                        // 5
-  virtual std::string GetProductId64() const = 0;                        // 6
-  virtual std::string GetUninstallKeyName() const = 0;                   // 7
-  virtual std::string GetMainExeName32() const = 0;                      // 8
-  virtual std::string GetMainExeName64() const = 0;                      // 9
-  virtual int GetEditionMode() const = 0;                                // 10
-  virtual int GetSupportedSystems() const = 0;                           // 11
-  virtual std::string GetProcessNames() const = 0;                       // 12
-  virtual std::string GetLockedFileNames() const = 0;                    // 13
-  virtual std::string GetAppCode() const = 0;                            // 14
-  virtual std::string GetWebDomain() const = 0;                          // 15
-  virtual std::string GetStatsPostUrl() const = 0;                       // 16
-  virtual std::string GetDownloadSiteName() const = 0;                   // 17
-  virtual std::string GetPrivacyUrl() const = 0;                         // 18
-  virtual std::string GetTermsUrl() const = 0;                           // 19
-  virtual std::string GetHomepageUrl() const = 0;                        // 20
-  virtual std::string GetPublisherName() const = 0;                      // 21
-  virtual std::string GetLegacyProductName() const = 0;                  // 22
-  virtual std::string GetThankYouUrl32() const = 0;                      // 23
-  virtual std::string GetThankYouUrl64() const = 0;                      // 24
-  virtual std::string GetLegacyThankYouUrl32() const = 0;                // 25
-  virtual std::string GetLegacyThankYouUrl64() const = 0;                // 26
-  virtual std::string GetThankYouUrlPlain32() const = 0;                 // 27
-  virtual std::string GetThankYouUrlPlain64() const = 0;                 // 28
-  virtual std::string GetThankYouUrlSilent32() const = 0;                // 29
-  virtual std::string GetThankYouUrlSilent64() const = 0;                // 30
-  virtual std::string GetLegacyThankYouUrlPlain32() const = 0;           // 31
-  virtual std::string GetLegacyThankYouUrlPlain64() const = 0;           // 32
-  virtual std::string GetUninstallFinishUrl() const = 0;                 // 33
-  virtual bool UseSurveyUninstall() const = 0;                           // 34
-  virtual std::vector<UninstallReason> GetUninstallReasons() const = 0;  // 35
-  virtual std::vector<RelatedProduct> GetRelatedProducts() const = 0;    // 36
-  virtual InstallButtonColors GetInstallButtonColors() const = 0;        // 37
-  virtual TextColors GetTextColors() const = 0;                          // 38
+  virtual std::string GetBrandName() const = 0;
+  virtual std::string GetProductName() const = 0;
+  virtual std::string GetProductTitle() const = 0;
+  virtual std::string GetInstallFolderName() const = 0;
+  virtual std::string GetDataFolderName() const = 0;
+  virtual std::string GetProductId32() const = 0;
+  virtual std::string GetProductId64() const = 0;
+  virtual std::string GetUninstallKeyName() const = 0;
+  virtual std::string GetMainExeName32() const = 0;
+  virtual std::string GetMainExeName64() const = 0;
+  virtual int GetEditionMode() const = 0;
+  virtual int GetSupportedSystems() const = 0;
+  virtual std::string GetProcessNames() const = 0;
+  virtual std::string GetLockedFileNames() const = 0;
+  virtual std::string GetAppCode() const = 0;
+  virtual std::string GetWebDomain() const = 0;
+  virtual std::string GetStatsPostUrl() const = 0;
+  virtual std::string GetDownloadSiteName() const = 0;
+  virtual std::string GetPrivacyUrl() const = 0;
+  virtual std::string GetTermsUrl() const = 0;
+  virtual std::string GetHomepageUrl() const = 0;
+  virtual std::string GetPublisherName() const = 0;
+  virtual std::string GetLegacyProductName() const = 0;
+  virtual std::string GetThankYouUrl32() const = 0;
+  virtual std::string GetThankYouUrl64() const = 0;
+  virtual std::string GetLegacyThankYouUrl32() const = 0;
+  virtual std::string GetLegacyThankYouUrl64() const = 0;
+  virtual std::string GetThankYouUrlPlain32() const = 0;
+  virtual std::string GetThankYouUrlPlain64() const = 0;
+  virtual std::string GetThankYouUrlSilent32() const = 0;
+  virtual std::string GetThankYouUrlSilent64() const = 0;
+  virtual std::string GetLegacyThankYouUrlPlain32() const = 0;
+  virtual std::string GetLegacyThankYouUrlPlain64() const = 0;
+  virtual std::string GetUninstallFinishUrl() const = 0;
+  virtual bool UseSurveyUninstall() const = 0;
+  virtual std::vector<UninstallReason> GetUninstallReasons() const = 0;
+  virtual std::vector<RelatedProduct> GetRelatedProducts() const = 0;
+  virtual InstallButtonColors GetInstallButtonColors() const = 0;
+  virtual TextColors GetTextColors() const = 0;
 };
 
 // Defaults shared by the products: no uninstall-entry override, no legacy

@@ -63,7 +63,7 @@ class DownloaderCurl final : public IDownloader {
   DownloaderCurl(const DownloaderCurl&) = delete;
   DownloaderCurl& operator=(const DownloaderCurl&) = delete;
 
-  // IDownloader, in slot order.
+  // IDownloader.
   using IDownloader::StartFromText;
   HResult StartFromText(const char* text, size_t length, const std::wstring& target) override;
   HResult StartFromUrl(const std::string& url, const std::string& target) override;

@@ -8,8 +8,6 @@
 
 namespace {
 
-// Localised "Application", appended to the shortcut name as description.
-constexpr int kApplicationTextId = 39;
 constexpr int kRemovalRounds = 3;
 
 ShortcutFolderKind RemovalKind(ShortcutFolderKind kind) {
@@ -29,7 +27,7 @@ bool ExistingShortcutFolder(ShortcutFolderKind kind, std::wstring& folder) {
 
 // "<name> Application": the text table holds the word without its blank.
 std::wstring DescriptionOf(const std::wstring& shortcutName) {
-  const std::wstring word = GetLocalizedText(kApplicationTextId);
+  const std::wstring word = GetLocalizedText(TextId::kApplication);
   if (word.empty() || word[0] == L' ') return shortcutName + word;
   return shortcutName + L" " + word;
 }

@@ -8,8 +8,6 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kTextChecking = 47;
-constexpr int kTextGathering = 48;
 }  // namespace
 
 void CircularWipe(const std::vector<uint32_t>& from, const std::vector<uint32_t>& to, int width,
@@ -71,6 +69,6 @@ DownloadPageTexts MakeDownloadPageTexts(uint64_t downloaded, uint64_t total, uin
     texts.percent = AnsiToWide(text);
     return texts;
   }
-  texts.waitingText = total > 0 ? kTextChecking : kTextGathering;
+  texts.waitingText = total > 0 ? TextId::kCheckingData : TextId::kGatheringInformation;
   return texts;
 }

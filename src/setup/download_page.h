@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "config/text_id.h"
+
 // Pixels (32-bit, rows from the top) of `from` with the part of `to` that a
 // clockwise sweep from twelve o'clock over `percent` of the full circle
 // covers; 0 or less gives `from`, 100 or more `to`. Both pictures and `out`
@@ -36,6 +38,7 @@ struct DownloadPageTexts {
   std::wstring speed;         // "307.20KB/s"
   std::wstring percent;       // "42%", rounded
   int percentValue = 0;       // truncated
-  int waitingText = 0;        // when not transferring: 47 (size known) or 48
+  // When not transferring: checking (the size is known) or gathering.
+  TextId waitingText = TextId::kGatheringInformation;
 };
 DownloadPageTexts MakeDownloadPageTexts(uint64_t downloaded, uint64_t total, uint32_t shownSpeed);

@@ -21,10 +21,6 @@ ButtonFit FitCentredButton(const SkinRect& base, int maxWidth, int padding, int 
   return fit;
 }
 
-int CheckLabelRight(int left, int metricWidth, int textOffset, int labelWidth, int gap) {
-  return std::max(left + metricWidth, left + textOffset + labelWidth + gap);
-}
-
 SkinRect PictureContentBounds(const std::vector<uint32_t>& pixels, int width, int height) {
   if (width <= 0 || height <= 0 ||
       pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {

@@ -25,12 +25,6 @@ struct ButtonFit {
 ButtonFit FitCentredButton(const SkinRect& base, int maxWidth, int padding, int largest,
                            int smallest, const std::function<int(int height)>& textWidthAt);
 
-// Right edge of a check box whose label is followed on the same line by a
-// link (the link starts there): the metric's place, or further right when
-// the label, drawn `textOffset` pixels after the box's left edge, needs more,
-// keeping `gap` pixels before the link.
-int CheckLabelRight(int left, int metricWidth, int textOffset, int labelWidth, int gap);
-
 // Bounds of what a picture shows on its light background: the pixels
 // (0x00RRGGBB, rows from the top, alpha ignored) with a channel below 0xF0.
 // An empty rectangle when there is none.

@@ -18,27 +18,24 @@
 
 namespace {
 
-constexpr int kTextInstall = 0;
-constexpr int kTextStartProduct = 9;
-constexpr int kTextOk = 11;
-constexpr int kTextTryAgain = 14;
-constexpr int kTextSystemUnsupported = 32;
-constexpr int kTextBadFolder = 33;
-constexpr int kTextNoSpace = 34;
-constexpr int kText64On32 = 35;
-constexpr int kTextNeedUpdate = 45;
-constexpr int kTextCountdown = 52;
-constexpr int kTextOfficial = 55;
-constexpr int kTextYes = 19;
-constexpr int kTextNo = 20;
-constexpr int kTextCloseQuestion = 87;
-
+// The installation worker asks the downloader for its state once a second.
 constexpr unsigned kPollMs = 1000;
+// Pauses of the worker after a finished download and before the unpacking.
 constexpr unsigned kAfterDownloadMs = 2000;
 constexpr unsigned kBeforeInstallMs = 1000;
+// The closing worker waits up to 30 seconds (60 polls of 500 ms) for the
+// token step before it sends the end report.
 constexpr int kTokenStepPolls = 60;
 constexpr unsigned kTokenStepPollMs = 500;
+// The folder box's text is cut to this many characters before it is used.
 constexpr size_t kMaxFolderLength = 519;
+// The free-space check's estimate of the installed size: the package holds
+// about 30 % of what it unpacks to, and a tenth more is kept free. The share
+// is the double sum 0.1 + 0.2 (0.30000000000000004, one step above 0.3): the
+// required megabytes have always been computed with exactly this value.
+constexpr double kPackedShare = 0.1 + 0.2;
+static_assert(kPackedShare == 0.30000000000000004, "the share the check has always used");
+constexpr double kFreeSpaceMargin = 1.1;
 // How long the window thread waits for sent messages at a time while it
 // waits for the installation worker.
 constexpr unsigned kWorkerWaitSliceMs = 50;
@@ -95,7 +92,8 @@ bool ParseReleaseText(const std::string& text, const std::wstring& officialText,
 }
 
 uint64_t RequiredSpaceMB(uint64_t packageSize, const std::wstring& folder) {
-  double required = static_cast<double>(packageSize) / 0.30000000000000004 * 1.1;
+  double required = static_cast<double>(packageSize) / kPackedShare * kFreeSpaceMargin;
+  // The package itself is downloaded below the Downloads folder, on drive C.
   if (folder.find(L"C:\\") != std::wstring::npos) required += static_cast<double>(packageSize);
   const auto bytes = static_cast<uint64_t>(required);
   return static_cast<uint64_t>(static_cast<double>(bytes) / 1024.0 / 1024.0);
@@ -122,8 +120,8 @@ SetupController::~SetupController() {
   install_.reset();  // joins the token step, which uses the record
 }
 
-std::wstring SetupController::Text(int number) const {
-  const wchar_t* text = GetLocalizedText(number);
+std::wstring SetupController::Text(TextId id) const {
+  const wchar_t* text = GetLocalizedText(id);
   return text ? std::wstring(text) : std::wstring();
 }
 
@@ -171,7 +169,7 @@ void SetupController::ReadReleaseText() {
   const std::string text = services_.LoadReleaseText(is64Edition_);
   if (text.empty()) WriteLog("Get version error!!\n");
   ReleaseInfo info;
-  if (text.empty() || !ParseReleaseText(text, Text(kTextOfficial), info)) {
+  if (text.empty() || !ParseReleaseText(text, Text(TextId::kOfficial), info)) {
     versionNumber_ = "1.0.0.1";
     return;
   }
@@ -292,7 +290,7 @@ void SetupController::OnCountdownTick() {
   // the installation behind the question.
   if (askingClose_) return;
   window_.SetControlText(kCtrlCountdownText,
-                         ReplaceAll(Text(kTextCountdown), L"XXX", std::to_wstring(countdown_)));
+                         ReplaceAll(Text(TextId::kCountdown), L"XXX", std::to_wstring(countdown_)));
   if (--countdown_ >= 0) return;
   window_.KillTimer(kCountdownTimer);
   autoStarted_ = true;
@@ -369,23 +367,23 @@ void SetupController::OnBtnInstall() {
 
 bool SetupController::PreInstallCheck() {
   const std::wstring title = GetProductNameWide();
-  auto refuse = [&](int text) {
-    window_.ShowMessage(title, Text(text), Text(kTextOk));
+  auto refuse = [&](TextId text) {
+    window_.ShowMessage(title, Text(text), Text(TextId::kOk));
     return false;
   };
   if (is64Edition_ && !services_.IsX64System()) {
     WriteLog("OnBtnInstall(MySkinMessagxBox)");
-    return refuse(kText64On32);
+    return refuse(TextId::kOnly64BitSystems);
   }
   if (!services_.IsSystemSupported()) {
     WriteLog("OnBtnInstall(MySkinMessagxBox)");
-    return refuse(kTextSystemUnsupported);
+    return refuse(TextId::kSystemUnsupported);
   }
   std::wstring folder = window_.GetFolderText();
   if (folder.size() > kMaxFolderLength) folder.resize(kMaxFolderLength);
   services_.CreateDirectoryChain(folder);
   WriteLog("Install Path Info : %s .", WideToOem(folder).c_str());
-  if (folder.empty() || !services_.FolderExists(folder)) return refuse(kTextBadFolder);
+  if (folder.empty() || !services_.FolderExists(folder)) return refuse(TextId::kInvalidPath);
 
   // Compared with the proposed folder, not with the one before: a folder
   // taken from the folder dialog is stored at once, and would otherwise be
@@ -400,7 +398,7 @@ bool SetupController::PreInstallCheck() {
   const uint64_t free = services_.FreeSpaceMB(folder[0]);
   WriteLog("FreeSpace Info : %lld MB in %s .", static_cast<long long>(free),
            WideToAnsi(folder).c_str());
-  if (free <= required) return refuse(kTextNoSpace);
+  if (free <= required) return refuse(TextId::kNotEnoughSpace);
   if (folder != proposed) pathChanged_ = true;
   return true;
 }
@@ -413,7 +411,7 @@ void SetupController::SetPage(int page) {
         window_.ShowControl(c, true);
       }
       window_.ShowControl(kCtrlVersionLabel, !releaseLabel_.empty());
-      window_.SetControlText(kCtrlInstallButton, Text(kTextInstall));
+      window_.SetControlText(kCtrlInstallButton, Text(TextId::kClickToInstall));
       window_.ShowControl(kCtrlTitleImageAlt, false);
       break;
     case kPageWorking:
@@ -427,7 +425,7 @@ void SetupController::SetPage(int page) {
       window_.ShowControl(kCtrlMinimizeButton, false);
       window_.ShowControl(kCtrlInstallButton, false);
       window_.StyleFinishedPage();
-      window_.SetControlText(kCtrlInstallButton, Text(kTextStartProduct));
+      window_.SetControlText(kCtrlInstallButton, Text(TextId::kStartProduct));
       window_.ShowControl(kCtrlCloseButton, true);
       window_.ShowControl(kCtrlMinimizeButton, true);
       window_.ShowControl(kCtrlInstallButton, allowEnd_);
@@ -440,7 +438,7 @@ void SetupController::SetPage(int page) {
       window_.ShowControl(kCtrlTitleImage, true);
       window_.ShowControl(kCtrlLogo, true);
       window_.ShowControl(kCtrlTitleImageAlt, false);
-      window_.SetControlText(kCtrlInstallButton, Text(kTextTryAgain));
+      window_.SetControlText(kCtrlInstallButton, Text(TextId::kTryAgain));
       window_.ShowControl(kCtrlInstallButton, true);
       break;
     default:
@@ -601,7 +599,7 @@ bool SetupController::Download() {
   if (result == kStateVersionRejected ||
       outcome.downloadErrorCode == static_cast<int32_t>(DownloadError::NeedUpdateDownload)) {
     WriteLog("Download Failed. App need update.\n");
-    window_.ShowPlainMessage(Text(kTextNeedUpdate), L"ERROR");
+    window_.ShowPlainMessage(Text(TextId::kInstallerOutOfDate), L"ERROR");
   } else {
     WriteLog("Download Failed. Show retry.\n");
   }
@@ -687,8 +685,8 @@ int SetupController::OnClose() {
   const int page = pageState_;
   if (page != kPageFinished && page != kPageFailed) {
     askingClose_ = true;
-    const bool yes = window_.AskQuestion(GetProductNameWide(), Text(kTextCloseQuestion),
-                                         Text(kTextYes), Text(kTextNo));
+    const bool yes = window_.AskQuestion(GetProductNameWide(), Text(TextId::kCancelProcessQuestion),
+                                         Text(TextId::kYes), Text(TextId::kNo));
     askingClose_ = false;
     // The question's message loop may have run the whole close meanwhile
     // (the installation ended and closed the window): its end report went

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "config/text_id.h"
 #include "download/downloader.h"
 #include "install/package_installer.h"
 #include "setup/page_link.h"
@@ -30,6 +31,7 @@
 
 class RunReport;
 
+// The pages of the setup window.
 enum SetupPage : int32_t {
   kPageWelcome = 0,
   kPageWorking = 1,
@@ -79,8 +81,11 @@ constexpr int kCmdJoin = 1622;
 constexpr int kCmdPrivacy = 1623;
 constexpr int kCmdRunAfter = 1631;
 
+// The window's size in design pixels (96 dpi) with the custom options shut.
 constexpr int kSetupDesignWidth = 622;
 constexpr int kSetupDesignHeight = 405;
+// The countdown to the automatic start: its timer's id, one tick a second,
+// and the seconds it starts from.
 constexpr int kCountdownTimer = 1;
 constexpr unsigned kCountdownPeriodMs = 1000;
 constexpr int kCountdownStart = 30;
@@ -256,7 +261,6 @@ class SetupController : public IInstallWindow {
 
   // Any thread: controls of a page (the caller sets the page state).
   void SetPage(int page);
-  static int MapInstallProgress(int perMille) { return perMille; }
 
   // Finish.
   int ShowFinishWebPage(bool newInstall, bool legacyFound);
@@ -307,7 +311,7 @@ class SetupController : public IInstallWindow {
   void WriteInfoView(const std::string& text) override;
 
  private:
-  std::wstring Text(int number) const;
+  std::wstring Text(TextId id) const;
   void ProposeProgramFolder();
   void ReadReleaseText();
   void CreateStatsRecord(const SetupIdentity& identity);

@@ -26,75 +26,7 @@ log="$docs/Orvane/Orvane Downloader/Log/install.log"
 rm -rf "$docs/Orvane" "$docs/KesDebugConfig.ini"
 screens="$root/build/screens"
 title="Orvane Downloader Installer"
-# grep reads the whole log: with -q it would stop at the first match, tr
-# would then die of SIGPIPE and pipefail would turn the hit into a miss.
-log_has() { tr -d '\r' <"$log" 2>/dev/null | grep -F -- "$1" >/dev/null; }
-# Polls COMMAND... every half second until it succeeds or SECONDS pass.
-wait_until() { # seconds command...
-  local limit=$1 i; shift
-  for i in $(seq 1 $((limit * 2))); do "$@" && return 0; sleep 0.5; done
-  return 1
-}
-wait_for_log() { wait_until "$2" log_has "$1"; }
-height_of() { xdotool getwindowgeometry "$1" | awk '/Geometry/ { split($2, g, "x"); print g[2] }'; }
-height_is() { [ "$(height_of "$1")" = "$2" ]; }
-
-# The picture on the screen, read at design points of the window: a
-# screenshot, then "R,G,B" of each point asked for.
-probe_dir=$(mktemp -d)
-trap 'wine_cleanup; rm -rf "$probe_dir"' EXIT
-shot="$probe_dir/screen.png"
-window_origin() { xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'; }
-pixels() { # window x y [x y ...]
-  local origin ox oy format=""
-  origin=$(window_origin "$1") || return 1
-  read -r ox oy <<<"$origin"
-  shift
-  while [ $# -ge 2 ]; do
-    local px=$((ox + $1)) py=$((oy + $2)); shift 2
-    format+="%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)] "
-  done
-  wine_screenshot "$shot" && convert "$shot" -format "$format" info:
-}
-light() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$r" -ge 200 ] && [ "$g" -ge 200 ] && [ "$b" -ge 200 ]; }
-orange() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$r" -ge 200 ] && [ "$g" -le 180 ] && [ "$b" -le 80 ]; }
-# Which page the window shows, from three points: (10, 300) is white only on
-# the failure page and lavender on the welcome and download pages; (10, 380)
-# lies in the band of 0xFDFBF7 on the welcome and failure pages (none on the
-# download page); (200, 362) is on the orange Try Again button.
-band="247,251,253"
-page_shown() { # window
-  local p
-  p=$(pixels "$1" 10 300 10 380 200 362) || return 1
-  set -- $p
-  if [ "$1" = 255,255,255 ] && [ "$2" = "$band" ] && orange "$3"; then echo failed
-  elif ! light "$1" || ! light "$2" || [ "$1" = 255,255,255 ]; then echo other
-  elif [ "$2" = "$band" ]; then echo welcome
-  else echo download; fi
-}
-shows_page() { [ "$(page_shown "$1")" = "$2" ]; }
-# Waits until the window shows PAGE and keeps that screenshot as FILE.
-# The pages seen on the way are kept in pages_seen.
-screenshot_of_page() { # window page seconds file
-  local i page
-  pages_seen=""
-  for i in $(seq 1 $(($3 * 2))); do
-    page=$(page_shown "$1")
-    pages_seen+="$page "
-    if [ "$page" = "$2" ]; then
-      mkdir -p "$(dirname "$4")" && cp "$shot" "$4"
-      return 0
-    fi
-    sleep 0.5
-  done
-  echo "  pages seen: $pages_seen"
-  return 1
-}
-# The agreement box at (49, 417): its purple fill when ticked (black where
-# the grown window is not painted yet), light when unticked.
-purple() { local r g b; IFS=, read -r r g b <<<"$1"; [ "$r" -le 150 ] && [ "$b" -ge $((r + 30)) ]; }
-agreement_ticked() { purple "$(pixels "$1" 49 417)"; }
-agreement_unticked() { light "$(pixels "$1" 49 417)"; }
+source "$root/tests/wine/setup_page_probe.sh"
 
 wine_start "$exe"
 if ! window=$(wine_window_id "$title" 300); then
@@ -108,6 +40,7 @@ before=$(height_of "$window")
 wine_click "$window" 540 372
 check "the custom box makes the window 175 pixels taller" wait_until 30 height_is "$window" $((before + 175))
 check "the options show the agreement ticked" wait_until 30 agreement_ticked "$window"
+check "the folder box is painted with the options" folder_box_painted "$window"
 cp "$shot" "$screens/page0-custom.png"
 
 # Unticking the agreement box disables the install button: a click on it
@@ -156,6 +89,7 @@ language_run() { # name language-id
   wine_click "$win" 540 372
   check "$1 custom options open" wait_until 30 height_is "$win" $((before + 175))
   check "$1 options painted (agreement ticked)" wait_until 30 agreement_ticked "$win"
+  check "$1 folder box painted with the options" folder_box_painted "$win"
   cp "$shot" "$screens/page0-custom-$1.png"
   wine_key "$win" Escape
   if ! wine_wait 120; then

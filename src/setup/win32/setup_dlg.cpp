@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/download_site_text.h"
 #include "config/localized_text.h"
 #include "config/product_answers.h"
 #include "resources/resource_ids.h"
@@ -25,24 +24,17 @@ namespace {
 // Repaints of the working page (its progress texts and pictures).
 constexpr UINT_PTR kRepaintTimer = 2;
 constexpr UINT kRepaintPeriodMs = 100;
-constexpr int kBandHeight = 67;
+// The light band under the welcome, finished and failure pages' pictures,
+// and the area of the custom options below the page.
 constexpr COLORREF kBandColor = 0xFDFBF7;
 constexpr COLORREF kOptionsColor = 0xFFFEFC;
+// The page's size in design pixels.
 constexpr int kW = kSetupDesignWidth;
 constexpr int kH = kSetupDesignHeight;
-constexpr int kTextDownloading = 53;
+static_assert(kPageWidth == kW && kPageHeight == kH, "the text layout's page is the window's");
 // A worker thread's request to repaint at once (a page change off the window
 // thread).
 constexpr UINT kMsgRepaint = WM_APP + 11;
-// Font heights (design pixels) of the texts that shrink to fit.
-constexpr int kButtonFontHeight = 27;  // 20 pt
-constexpr int kBodyFontHeight = 14;
-constexpr int kSmallestFontHeight = 11;
-// Room kept free around the install button's text and beside the labels.
-constexpr int kButtonPadding = 10;
-constexpr int kLabelGap = 8;
-// The check boxes draw their labels this far right of their left edge.
-constexpr int kCheckTextOffset = 20;
 // The installation ripple advances one frame per 10 ms, however often the
 // page is painted.
 constexpr uint32_t kRippleFrameMs = 10;
@@ -74,10 +66,12 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
 }
 
 // The face of the download texts and the failure text: the Latin face has
-// no kana or kanji, so Japanese texts (a Japanese system, or the Japanese
-// table chosen on another one) take the CJK face the other texts use.
+// no kana, kanji or hanzi, so Japanese and Chinese texts (on a Japanese
+// system, or those tables chosen on another one) take the CJK face the other
+// texts use. Without it the Chinese failure text showed empty boxes.
 const wchar_t* BodyFaceName() {
-  return IsJapaneseSystem() || GetLanguageCode() == "JPN" ? SkinCjkFaceName() : DefaultFaceName();
+  return IsJapaneseSystem() || BodyNeedsCjkFace(GetLanguageCode()) ? SkinCjkFaceName()
+                                                                   : DefaultFaceName();
 }
 
 }  // namespace
@@ -136,19 +130,27 @@ CommonCtrl* SetupDlg::Control(SetupControl control) const {
 
 void SetupDlg::LoadPictures() {
   HINSTANCE module = GetModuleHandleW(nullptr);
-  logo190_.LoadBits(module, 190);
-  filled183_.LoadBits(module, 183);
-  failed182_.LoadBits(module, 182);
-  finished185_.LoadBits(module, 185);
-  welcome191_.LoadBits(module, 191);
-  product132_.LoadBits(module, 132);
-  done133_.LoadBits(module, 133);
+  logoOutline_.LoadBits(module, IDB_LOGO_OUTLINE);
+  logoFilled_.LoadBits(module, IDB_LOGO_FILLED);
+  failurePicture_.LoadBits(module, IDB_FAILURE_PICTURE);
+  finishedBackground_.LoadBits(module, IDB_FINISHED_BACKGROUND);
+  welcomeBackground_.LoadBits(module, IDB_WELCOME_BACKGROUND);
+  productPicture_.LoadBits(module, IDB_PRODUCT_PICTURE);
+  finishedPicture_.LoadBits(module, IDB_FINISHED_PICTURE);
   const bool is64 = Is64BitEdition();
-  title_[0].LoadBits(module, is64 ? 187 : 138);
-  title_[1].LoadBits(module, is64 ? 188 : 139);
-  const int closeIds[3] = {140, 143, 142}, closeDoneIds[3] = {148, 143, 142};
-  const int minIds[3] = {144, 147, 146}, minDoneIds[3] = {149, 151, 150};
-  const int browseIds[3] = {169, 170, 171};
+  title_[0].LoadBits(module, is64 ? IDB_TITLE_X64_DIMMED : IDB_TITLE_DIMMED);
+  title_[1].LoadBits(module, is64 ? IDB_TITLE_X64 : IDB_TITLE);
+  // Normal, hover, pressed.
+  const int closeIds[3] = {IDB_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED};
+  const int closeDoneIds[3] = {IDB_FINISHED_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED};
+  const int minIds[3] = {IDB_MINIMIZE_NORMAL, IDB_MINIMIZE_HOVER, IDB_MINIMIZE_PRESSED};
+  const int minDoneIds[3] = {IDB_FINISHED_MINIMIZE_NORMAL, IDB_FINISHED_MINIMIZE_HOVER,
+                             IDB_FINISHED_MINIMIZE_PRESSED};
+  const int browseIds[3] = {IDB_FOLDER_NORMAL, IDB_FOLDER_HOVER, IDB_FOLDER_PRESSED};
+  // Off, off under the mouse, on, on under the mouse.
+  const int boxIds[4] = {IDB_CHECK_OFF, IDB_CHECK_OFF_HOVER, IDB_CHECK_ON, IDB_CHECK_ON_HOVER};
+  const int customIds[4] = {IDB_CHEVRON_DOWN, IDB_CHEVRON_DOWN_HOVER, IDB_CHEVRON_UP,
+                            IDB_CHEVRON_UP_HOVER};
   for (int i = 0; i < 3; ++i) {
     close_[i].LoadBits(module, closeIds[i]);
     closeDone_[i].LoadBits(module, closeDoneIds[i]);
@@ -157,8 +159,8 @@ void SetupDlg::LoadPictures() {
     browse_[i].LoadBits(module, browseIds[i]);
   }
   for (int i = 0; i < 4; ++i) {
-    box_[i].LoadBits(module, 157 + i);
-    custom_[i].LoadBits(module, 165 + i);
+    box_[i].LoadBits(module, boxIds[i]);
+    custom_[i].LoadBits(module, customIds[i]);
   }
   const wchar_t* cjk = SkinCjkFaceName();
   titleFont_ = CreateSkinFont(29, false, window_, cjk);  // 22 pt
@@ -170,17 +172,23 @@ void SetupDlg::LoadPictures() {
 
 void SetupDlg::CreateControls() {
   ISkinWindow* owner = &skinWindow_;
-  const auto colors = GetProductConfig()->GetInstallButtonColors();
-  const auto text = GetProductConfig()->GetTextColors();
-  const int m0 = GetLayoutMetric(0), m1 = GetLayoutMetric(1), m2 = GetLayoutMetric(2),
-            m3 = GetLayoutMetric(3), m4 = GetLayoutMetric(4);
+  const InstallButtonColors colors = GetProductConfig()->GetInstallButtonColors();
+  const TextColors text = GetProductConfig()->GetTextColors();
+  LayoutMetrics metrics{};
+  for (size_t i = 0; i < metrics.size(); ++i) metrics[i] = GetLayoutMetric(static_cast<int>(i));
+  measure_ = std::make_unique<GdiTextMeasure>(window_, SkinCjkFaceName(), BodyFaceName());
+  const std::wstring siteName = AnsiToWide(GetProductConfig()->GetDownloadSiteName());
+  layout_ = LayOutPages(LoadPageTexts(GetLocalizedTexts(), siteName), metrics,
+                        FailurePictureContent(), *measure_);
 
-  installButton_ = std::make_unique<ButtonColorCtrlEx>(
-      owner, SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11});
+  installButton_ = std::make_unique<ButtonColorCtrlEx>(owner, InstallButtonBase(metrics));
   installButton_->SetValue(kCmdInstall);
-  installButton_->SetColors(colors[0], colors[1], colors[2], colors[3]);
-  installButton_->SetOuterColors(colors[4], colors[5], colors[6], colors[7]);
-  installButton_->SetInnerColors(colors[8], colors[9], colors[10], colors[11]);
+  installButton_->SetColors(colors.text.normal, colors.text.hover, colors.text.pressed,
+                            colors.text.disabled);
+  installButton_->SetOuterColors(colors.outerFill.normal, colors.outerFill.hover,
+                                 colors.outerFill.pressed, colors.outerFill.disabled);
+  installButton_->SetInnerColors(colors.innerFill.normal, colors.innerFill.hover,
+                                 colors.innerFill.pressed, colors.innerFill.disabled);
   installButton_->SetInset(2);
   installButton_->SetFont(FromHandle(buttonFont_.get()));
 
@@ -198,12 +206,12 @@ void SetupDlg::CreateControls() {
   auto label = [&](const SkinRect& rect) { return std::make_unique<StaticCtrl>(owner, rect); };
   countdownText_ = label(SkinRect{3, kH - 94, kW - 3, kH - 57});
   countdownText_->SetFont(FromHandle(smallFont_.get()));
-  countdownText_->SetTextColor(text[2]);
+  countdownText_->SetTextColor(text.countdown);
   countdownText_->SetFormat(25);
-  const int lx = kW / 2 - logo190_.Width() / 2;
-  const int ly = (kH - 50 - logo190_.Height()) / 2 + 2;
+  const int lx = kW / 2 - logoOutline_.Width() / 2;
+  const int ly = (kH - 50 - logoOutline_.Height()) / 2 + 2;
   logo_ = label(SkinRect{lx, ly, lx + 311, ly + 311});
-  logo_->SetBitmaps(Pic(logo190_), nullptr, nullptr, nullptr);
+  logo_->SetBitmaps(Pic(logoOutline_), nullptr, nullptr, nullptr);
   logo_->SetDrawBitmap(true);
   titleImage_ = label(SkinRect{0, 0, 206, 45});
   titleImage_->SetBitmaps(Pic(title_[0]), nullptr, nullptr, nullptr);
@@ -213,15 +221,15 @@ void SetupDlg::CreateControls() {
   titleImageAlt_->SetDrawBitmap(true);
   versionLabel_ = label(SkinRect{13, 39, 413, 59});
   versionLabel_->SetFont(FromHandle(labelFont_.get()));
-  versionLabel_->SetTextColor(text[1]);
+  versionLabel_->SetTextColor(text.versionLabel);
   versionLabel_->SetFormat(36);
 
-  auto check = [&](const SkinRect& rect, int command, int textId, BMData* pictures) {
+  auto check = [&](const SkinRect& rect, int command, TextId textId, BMData* pictures) {
     auto made = std::make_unique<CheckButtonCtrlEx>(owner, rect);
     made->SetValue(command);
-    made->SetText(textId >= 0 ? GetLocalizedText(textId) : L"");
+    made->SetText(GetLocalizedText(textId));
     made->SetFont(FromHandle(smallFont_.get()));
-    made->SetColors(text[2], text[0], text[0], text[2]);
+    made->SetColors(text.countdown, text.accent, text.accent, text.countdown);
     made->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kLeft);
     made->SetBitmaps(Pic(pictures[0]), Pic(pictures[1]), Pic(pictures[1]), Pic(pictures[0]));
     made->SetCheckedBitmaps(Pic(pictures[2]), Pic(pictures[3]), Pic(pictures[3]), Pic(pictures[2]));
@@ -231,49 +239,44 @@ void SetupDlg::CreateControls() {
     made->SetTextPartRect(20, 0, rect.right - rect.left - 20, height);
     return made;
   };
-  customCheck_ = check(SkinRect{kW - 148, kH - 46, kW - 13, kH - 20}, kCmdCustom, 1, custom_);
+  customCheck_ =
+      check(SkinRect{kW - 148, kH - 46, kW - 13, kH - 20}, kCmdCustom, TextId::kCustom, custom_);
   customCheck_->SetImageRect(115, 9, 14, 8);
   // Right-aligned up to the chevron; longer words grow to the left.
   customCheck_->SetTextPartRect(-100, 0, 210, 26);
   customCheck_->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kRight);
-  acceptCheck_ = check(SkinRect{44, kH + 8, 44 + m0, kH + 28}, kCmdAccept, 2, box_);
-  desktopCheck_ = check(SkinRect{44, kH + 79, kW / 2 + 100, kH + 99}, kCmdDesktop, 4, box_);
-  runAfterCheck_ = check(SkinRect{44, kH + 109, kW / 2 + 100, kH + 129}, kCmdRunAfter, 54, box_);
-  joinCheck_ = check(SkinRect{44, kH + 139, 44 + m2, kH + 159}, kCmdJoin, 7, box_);
+  // The option rows as the language's texts need them (page_texts_layout).
+  auto row = [&](CheckButtonCtrlEx& box, const OptionRow& place) {
+    box.SetRect(place.check);
+    box.SetTextPartRect(kCheckTextOffset, 0, place.check.Width() - kCheckTextOffset,
+                        place.check.Height());
+    box.SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
+  };
+  acceptCheck_ = check(layout_.accept.check, kCmdAccept, TextId::kAccept, box_);
+  desktopCheck_ = check(layout_.desktop.check, kCmdDesktop, TextId::kCreateDesktopShortcut, box_);
+  runAfterCheck_ = check(layout_.runAfter.check, kCmdRunAfter, TextId::kStartAfterInstall, box_);
+  joinCheck_ = check(layout_.join.check, kCmdJoin, TextId::kJoin, box_);
+  row(*acceptCheck_, layout_.accept);
+  row(*desktopCheck_, layout_.desktop);
+  row(*runAfterCheck_, layout_.runAfter);
+  row(*joinCheck_, layout_.join);
 
-  auto link = [&](const SkinRect& rect, int command, int textId) {
-    auto made = std::make_unique<HyLinkCtrlEx>(owner, rect);
+  auto link = [&](const OptionRow& place, int command, TextId textId) {
+    auto made = std::make_unique<HyLinkCtrlEx>(owner, place.link);
     made->SetValue(command);
     made->SetText(GetLocalizedText(textId));
-    made->SetFont(FromHandle(smallFont_.get()));
-    made->SetColors(text[0], text[0], text[0], text[0]);
+    made->SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
+    made->SetColors(text.accent, text.accent, text.accent, text.accent);
     made->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kLeft);
     return made;
   };
-  // Each link follows its check box's label: at the metric's place, or
-  // further right where the label in this language is wider; the link keeps
-  // at least its own text's width.
-  const HFONT small = smallFont_.get();
-  auto pair = [&](CheckButtonCtrlEx& box, int metric, int linkMetric, int textId, int command,
-                  int top) {
-    const int right = CheckLabelRight(44, metric, kCheckTextOffset,
-                                      MeasureWidth(box.GetText(), small), kLabelGap);
-    const SkinRect boxRect{44, top, right, top + 20};
-    box.SetRect(boxRect);
-    box.SetTextPartRect(kCheckTextOffset, 0, right - 44 - kCheckTextOffset, 20);
-    const int width = std::max(linkMetric, MeasureWidth(GetLocalizedText(textId), small) + 4);
-    return link(SkinRect{right, top, std::min(right + width, kW - 4), top + 20}, command, textId);
-  };
-  licenseLink_ = pair(*acceptCheck_, m0, m1, 3, kCmdLicense, kH + 8);
-  privacyLink_ = pair(*joinCheck_, m2, m3, 8, kCmdPrivacy, kH + 139);
+  licenseLink_ = link(layout_.accept, kCmdLicense, TextId::kUserLicenseAgreement);
+  privacyLink_ = link(layout_.join, kCmdPrivacy, TextId::kImprovementProgram);
 
-  // The install button may grow up to the custom box's label (drawn
-  // right-aligned, ending 110 pixels right of the box's left edge).
-  installBase_ = SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11};
-  const int customLabelLeft = kW - 148 + 110 - MeasureWidth(GetLocalizedText(1), small);
-  installMaxWidth_ = 2 * (customLabelLeft - kLabelGap - kW / 2);
+  // The install button may grow up to the custom box's label.
+  installBase_ = InstallButtonBase(metrics);
+  installMaxWidth_ = layout_.installMaxWidth;
   FitInstallButton();
-  LayOutFailureText();
 
   for (ButtonCtrlEx* c : std::initializer_list<ButtonCtrlEx*>{
            installButton_.get(), closeButton_.get(), minimizeButton_.get(), customCheck_.get(),
@@ -289,70 +292,26 @@ void SetupDlg::CreateControls() {
   }
 }
 
-int SetupDlg::MeasureWidth(const std::wstring& text, HFONT font) const {
-  gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
-  if (!memory) return 0;
-  GdiCanvas canvas(memory.get());
-  return canvas.TextWidth(text, FromHandle(font));
-}
-
-HFONT SetupDlg::FontOf(int height, const wchar_t* face) {
-  gdi::Font& font = fitFonts_[{height, face != nullptr ? face : L""}];
-  if (!font) font = CreateSkinFont(height, false, window_, face);
-  return font.get();
-}
-
 void SetupDlg::FitInstallButton() {
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
-  if (!installButton_) return;
-  const std::wstring text = installButton_->GetText();
+  if (!installButton_ || !measure_) return;
   // Where the custom box is hidden (the failure page) nothing stands beside
   // the button but the band's edges.
   const bool besideCustom = customCheck_ && customCheck_->IsVisible();
-  const ButtonFit fit = FitCentredButton(
-      installBase_, besideCustom ? installMaxWidth_ : kW - 40, kButtonPadding, kButtonFontHeight,
-      kSmallestFontHeight,
-      [&](int height) { return MeasureWidth(text, FontOf(height, SkinCjkFaceName())); });
+  const ButtonFit fit = FitInstallButtonText(installButton_->GetText(), installBase_,
+                                             besideCustom ? installMaxWidth_ : kW - 40, *measure_);
   installButton_->SetRect(fit.rect);
-  installButton_->SetFont(FromHandle(FontOf(fit.fontHeight, SkinCjkFaceName())));
+  installButton_->SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, fit.fontHeight})));
 }
 
-void SetupDlg::LayOutFailureText() {
-  const CommonRect& logo = logo_->GetRect();
-  SkinRect content =
-      PictureContentBounds(failed182_.Pixels(), failed182_.Width(), failed182_.Height());
-  if (content.Width() > 0) {
-    content = SkinRect{content.left + logo.Left(), content.top + logo.Top(),
-                       content.right + logo.Left(), content.bottom + logo.Top()};
-  }
-  failureTextRect_ = FailureTextRect(content, kW, kH - kBandHeight, 30, 6, 36);
-  // The largest body font at which the wrapped text stays inside.
-  const std::wstring text = GetDownloadFailedText();
-  const wchar_t* face = BodyFaceName();
-  gdi::MemoryDc memory(CreateCompatibleDC(nullptr));
-  const int height = FitFontHeight(kBodyFontHeight, kSmallestFontHeight, [&](int h) {
-    if (!memory) return true;
-    GdiCanvas canvas(memory.get());
-    const SkinRect needed =
-        canvas.MeasureText(text, failureTextRect_, skin_format::kWordBreak | skin_format::kCenter,
-                           FromHandle(FontOf(h, face)));
-    return needed.Height() <= failureTextRect_.Height() &&
-           needed.Width() <= failureTextRect_.Width();
-  });
-  failureFont_ = FontOf(height, face);
-  // Centred in the room (a wrapping text is drawn from the top).
-  if (memory) {
-    GdiCanvas canvas(memory.get());
-    const int used =
-        canvas
-            .MeasureText(text, failureTextRect_, skin_format::kWordBreak | skin_format::kCenter,
-                         FromHandle(failureFont_))
-            .Height();
-    if (used < failureTextRect_.Height()) {
-      failureTextRect_.top += (failureTextRect_.Height() - used) / 2;
-      failureTextRect_.bottom = failureTextRect_.top + used;
-    }
-  }
+SkinRect SetupDlg::FailurePictureContent() const {
+  SkinRect content = PictureContentBounds(failurePicture_.Pixels(), failurePicture_.Width(),
+                                          failurePicture_.Height());
+  if (content.Width() == 0) return content;
+  // The picture stands at the logo's place.
+  const int lx = kW / 2 - logoOutline_.Width() / 2;
+  const int ly = (kH - 50 - logoOutline_.Height()) / 2 + 2;
+  return SkinRect{content.left + lx, content.top + ly, content.right + lx, content.bottom + ly};
 }
 
 INT_PTR SetupDlg::OnInitDialog(HWND window) {
@@ -467,7 +426,7 @@ void SetupDlg::OnBtnBrowse() {
   std::wstring folder = GetFolderText();
   WriteLog("OnBtnBrower() path = %s", WideToOem(folder).c_str());
   if (!services_.FolderExists(folder)) services_.CreateDirectoryChain(folder);
-  const std::wstring title = GetLocalizedText(17);
+  const std::wstring title = GetLocalizedText(TextId::kSelectFolder);
   BROWSEINFOW info{};
   // Owned by the setup window, the dialog disables it while open: without an
   // owner the window kept taking clicks, so the install button started a run
@@ -494,7 +453,15 @@ void SetupDlg::OnBtnBrowse() {
 
 void SetupDlg::ShowControl(SetupControl control, bool show) {
   if (control == kCtrlPathEdit) {
-    if (pathEdit_ != nullptr) ShowWindow(pathEdit_, show ? SW_SHOW : SW_HIDE);
+    if (pathEdit_ == nullptr) return;
+    ShowWindow(pathEdit_, show ? SW_SHOW : SW_HIDE);
+    // The box paints itself, in a paint message of its own that comes after
+    // the page's (the parent's is served first), and the page's copy leaves
+    // the box's rectangle alone (WS_CLIPCHILDREN). Just after the window grew
+    // for the options, that rectangle is new and black: between the two
+    // paints the page showed a solid black box. Painted now, it is there
+    // before the page is.
+    if (show) UpdateWindow(pathEdit_);
     return;
   }
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
@@ -649,15 +616,15 @@ void SetupDlg::DrawPixels(HDC dc, const std::vector<uint32_t>& pixels, int x, in
 }
 
 void SetupDlg::DrawCircularProgress(HDC dc, int percent) {
-  const int width = logo190_.Width(), height = logo190_.Height();
-  if (width == 0 || filled183_.Width() != width || filled183_.Height() != height) return;
-  CircularWipe(logo190_.Pixels(), filled183_.Pixels(), width, height, percent, wipe_);
+  const int width = logoOutline_.Width(), height = logoOutline_.Height();
+  if (width == 0 || logoFilled_.Width() != width || logoFilled_.Height() != height) return;
+  CircularWipe(logoOutline_.Pixels(), logoFilled_.Pixels(), width, height, percent, wipe_);
   const CommonRect& r = logo_->GetRect();
   DrawPixels(dc, wipe_, r.Left(), r.Top(), width, height);
 }
 
 void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
-  canvas.Blit(Pic(welcome191_), 0, 0, kW, kH);
+  canvas.Blit(Pic(welcomeBackground_), 0, 0, kW, kH);
   // The snapshot never waits for the transfers (it may be the engine's copy
   // of up to 100 ms ago); the circle's percentage is read after it, so the
   // picture is never older than the texts beside it.
@@ -672,7 +639,7 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   const uint32_t now = GetTickCount32();
   const uint32_t shown = speed_.Update(done, now);
   const DownloadPageTexts texts = MakeDownloadPageTexts(done, total, shown);
-  const SkinColor colour = GetProductConfig()->GetTextColors()[0];
+  const SkinColor colour = GetProductConfig()->GetTextColors().accent;
   SkinFont body = FromHandle(bodyFont_.get());
   const unsigned line = skin_format::kSingleLine | skin_format::kVCenter;
   if (texts.transferring) {
@@ -682,8 +649,9 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
                     line | skin_format::kRight, colour, body);
     // Centred between the speed and the percentage: the whole gap, as the
     // CJK face needs more than 300 pixels for this line.
-    canvas.DrawText(GetLocalizedText(kTextDownloading), SkinRect{120, kH - 47, kW - 120, kH - 27},
-                    line | skin_format::kCenter, colour, body);
+    canvas.DrawText(GetLocalizedText(TextId::kDownloadingSetupFile),
+                    SkinRect{120, kH - 47, kW - 120, kH - 27}, line | skin_format::kCenter, colour,
+                    body);
   } else {
     canvas.DrawText(GetLocalizedText(texts.waitingText), SkinRect{40, kH - 47, kW - 40, kH - 27},
                     line | skin_format::kCenter, colour, body);
@@ -692,8 +660,8 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
 
 void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
   const CommonRect& r = logo_->GetRect();
-  const int perMille = SetupController::MapInstallProgress(controller_->InstallProgress());
-  if (finished185_.Width() == kW && finished185_.Height() == kH) {
+  const int perMille = controller_->InstallProgress();
+  if (finishedBackground_.Width() == kW && finishedBackground_.Height() == kH) {
     // Rings spread from the bottom centre while the clean page grows with
     // the progress.
     const uint32_t now = GetTickCount32();
@@ -703,13 +671,14 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
     }
     const uint32_t frames = (now - rippleTick_) / kRippleFrameMs;
     rippleTick_ += frames * kRippleFrameMs;
-    ripple_->Draw(finished185_.Pixels(), product132_.Pixels(), product132_.Width(),
-                  product132_.Height(), r.Left(), r.Top(), perMille, now, static_cast<int>(frames),
-                  rippleFrame_);
+    ripple_->Draw(finishedBackground_.Pixels(), productPicture_.Pixels(), productPicture_.Width(),
+                  productPicture_.Height(), r.Left(), r.Top(), perMille, now,
+                  static_cast<int>(frames), rippleFrame_);
     DrawPixels(canvas.Dc(), rippleFrame_, 0, 0, kW, kH);
   } else {
-    canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
-    canvas.Blit(Pic(product132_), r.Left(), r.Top(), product132_.Width(), product132_.Height());
+    canvas.Blit(Pic(finishedBackground_), 0, 0, kW, kH);
+    canvas.Blit(Pic(productPicture_), r.Left(), r.Top(), productPicture_.Width(),
+                productPicture_.Height());
   }
   if (controller_->AnimKind() == kAnimInstalling) {
     const std::wstring text = std::to_wstring(perMille / 10) + L"%";
@@ -732,12 +701,20 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
 void SetupDlg::DrawFailurePage(GdiCanvas& canvas) {
   canvas.Fill(SkinRect{0, 0, kW, kH}, 0xFFFFFF);
   const CommonRect& r = logo_->GetRect();
-  canvas.Blit(Pic(failed182_), r.Left(), r.Top(), failed182_.Width(), failed182_.Height());
+  canvas.Blit(Pic(failurePicture_), r.Left(), r.Top(), failurePicture_.Width(),
+              failurePicture_.Height());
   canvas.Fill(SkinRect{0, kH - kBandHeight, kW, kH}, kBandColor);
-  // Under the picture's content, in the largest body font that fits there.
-  canvas.DrawText(GetDownloadFailedText(), failureTextRect_,
-                  skin_format::kWordBreak | skin_format::kCenter,
-                  GetProductConfig()->GetTextColors()[3], FromHandle(failureFont_));
+  // Under the picture's content, in the largest body font that fits there,
+  // broken into lines between words (page_texts_layout), each centred.
+  const SkinFont font = FromHandle(measure_->Font(layout_.failureFont));
+  const SkinColor colour = GetProductConfig()->GetTextColors().failureMessage;
+  int top = layout_.failureBox.top;
+  for (const std::wstring& line : layout_.failureLines) {
+    const SkinRect place{layout_.failureBox.left, top, layout_.failureBox.right,
+                         top + layout_.failureLineHeight};
+    canvas.DrawText(line, place, skin_format::kSingleLine | skin_format::kCenter, colour, font);
+    top += layout_.failureLineHeight;
+  }
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
   installButton_->Draw(&canvas);
   closeButton_->Draw(&canvas);
@@ -747,7 +724,7 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
   const int height = designHeight_;
   switch (controller_->PageState()) {
     case kPageWelcome:
-      canvas.Blit(Pic(welcome191_), 0, 0, kW, kH);
+      canvas.Blit(Pic(welcomeBackground_), 0, 0, kW, kH);
       if (height > kH) canvas.Fill(SkinRect{0, kH, kW, height}, kOptionsColor);
       canvas.Fill(SkinRect{0, kH - kBandHeight, kW, kH}, kBandColor);
       DrawControls(canvas);
@@ -761,17 +738,17 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
       }
       break;
     case kPageFinished:
-      if (controller_->AnimKind() == kAnimFinished && finished185_.Width() == kW &&
-          finished185_.Height() == kH) {
+      if (controller_->AnimKind() == kAnimFinished && finishedBackground_.Width() == kW &&
+          finishedBackground_.Height() == kH) {
         // The picture's key-coloured surroundings are skipped so the page
         // shows through around it.
         const CommonRect& r = logo_->GetRect();
-        finishedFrame_ = finished185_.Pixels();
-        DrawKeyed(done133_.Pixels(), done133_.Width(), done133_.Height(), kFinishedKeyColour,
-                  finishedFrame_, kW, r.Left() + 50, r.Top());
+        finishedFrame_ = finishedBackground_.Pixels();
+        DrawKeyed(finishedPicture_.Pixels(), finishedPicture_.Width(), finishedPicture_.Height(),
+                  kFinishedKeyColour, finishedFrame_, kW, r.Left() + 50, r.Top());
         DrawPixels(canvas.Dc(), finishedFrame_, 0, 0, kW, kH);
       } else {
-        canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
+        canvas.Blit(Pic(finishedBackground_), 0, 0, kW, kH);
       }
       canvas.Fill(SkinRect{0, kH - kBandHeight, kW, kH}, kBandColor);
       DrawControls(canvas);

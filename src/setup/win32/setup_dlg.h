@@ -13,8 +13,10 @@
 
 #include "setup/download_page.h"
 #include "setup/install_animation.h"
+#include "setup/page_texts_layout.h"
 #include "setup/setup_controller.h"
 #include "setup/setup_services.h"
+#include "setup/win32/gdi_text_measure.h"
 #include "ui/button_ctrls.h"
 #include "ui/control_input.h"
 #include "ui/static_ctrl.h"
@@ -74,15 +76,11 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   void DrawCircularProgress(HDC dc, int percent);
   void DrawPixels(HDC dc, const std::vector<uint32_t>& pixels, int x, int y, int width, int height);
   CommonCtrl* Control(SetupControl control) const;
-  // Width of `text` on one line in `font`.
-  int MeasureWidth(const std::wstring& text, HFONT font) const;
-  // The skin font of `height` design pixels in `face`, made once.
-  HFONT FontOf(int height, const wchar_t* face);
   // Lays the install button out for its current text: widened up to the
   // room beside the custom box, its font shrunk when even that is too narrow.
   void FitInstallButton();
-  // The failure text's rectangle and font, from the failure picture.
-  void LayOutFailureText();
+  // What the failure picture shows, in window coordinates.
+  SkinRect FailurePictureContent() const;
 
   std::string installOption_;
   std::string installSource_;
@@ -102,18 +100,19 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   // window thread paints.
   mutable std::recursive_mutex controlsLock_;
 
-  BMData logo190_, filled183_, failed182_, finished185_, welcome191_, product132_, done133_;
+  // The pages' pictures (resource_ids.h names them).
+  BMData logoOutline_, logoFilled_, failurePicture_, finishedBackground_, welcomeBackground_,
+      productPicture_, finishedPicture_;
   BMData title_[2], close_[3], closeDone_[3], minimize_[3], minimizeDone_[3], box_[4], custom_[4],
       browse_[3];
   gdi::Font titleFont_, bodyFont_, buttonFont_, smallFont_, labelFont_;
-  // Smaller sizes of the button and body faces, made when a text needs them.
-  std::map<std::pair<int, std::wstring>, gdi::Font> fitFonts_;
+  // The pages' fonts by face and height, and where the texts go.
+  std::unique_ptr<GdiTextMeasure> measure_;
+  PagesLayout layout_;
   // The install button's place by the language's metric, and how wide it may
   // grow: up to the custom box's label on the welcome page, wider later.
   SkinRect installBase_;
   int installMaxWidth_ = 0;
-  SkinRect failureTextRect_;
-  HFONT failureFont_ = nullptr;
   SpeedSampler speed_;
   std::vector<uint32_t> wipe_;
   // The installation page's animation, made when that page first shows.

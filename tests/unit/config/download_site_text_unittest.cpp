@@ -31,7 +31,7 @@ TEST(DownloadSiteTextTest, EveryLanguageNamesTheConfiguredSite) {
   for (int languageId : {0x0407, 0x0804, 0x0411, 0x0419, 0x0409}) {
     LocalizedTexts texts;
     texts.Load(languageId);
-    const std::wstring original = texts.Lookup(44);
+    const std::wstring original = texts.Lookup(TextId::kDownloadFailed);
     ASSERT_NE(original.find(kDownloadSiteToken), std::wstring::npos) << languageId;
     const std::wstring filled = ReplaceDownloadSiteName(original, site);
     if (site.find(kDownloadSiteToken) == std::wstring::npos) {

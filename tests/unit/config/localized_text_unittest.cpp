@@ -29,7 +29,8 @@ size_t CountOf(const std::wstring& text, const std::wstring& part) {
 // The texts a table leaves in place after loading: the last pair of each number.
 std::map<int, std::wstring> Effective(const LocalizedTextTable& table) {
   std::map<int, std::wstring> texts;
-  for (size_t i = 0; i < table.count; ++i) texts[table.pairs[i].number] = table.pairs[i].text;
+  for (size_t i = 0; i < table.count; ++i)
+    texts[TextNumber(table.pairs[i].id)] = table.pairs[i].text;
   return texts;
 }
 
@@ -64,7 +65,7 @@ TEST(LocalizedTextTablesTest, EnglishHoldsEveryNumberOnceInOrder) {
   const LocalizedTextTable english = EnglishTexts();
   ASSERT_EQ(english.count, static_cast<size_t>(kLocalizedTextCount));
   for (size_t i = 0; i < english.count; ++i) {
-    EXPECT_EQ(english.pairs[i].number, static_cast<int>(i));
+    EXPECT_EQ(TextNumber(english.pairs[i].id), static_cast<int>(i));
     EXPECT_NE(english.pairs[i].text[0], L'\0') << "text " << i;
   }
 }
@@ -83,7 +84,7 @@ TEST(LocalizedTextTablesTest, EveryLanguageMatchesEnglish) {
     const std::set<int> gaps = std::string(choice.code) == "NOR" ? kNorwegianGaps : std::set<int>();
 
     for (size_t i = 0; i < table.count; ++i) {
-      const int number = table.pairs[i].number;
+      const int number = TextNumber(table.pairs[i].id);
       const std::wstring text = table.pairs[i].text;
       SCOPED_TRACE(testing::Message() << "pair " << i << ", text " << number);
       ASSERT_EQ(English().count(number), 1u);
@@ -123,27 +124,27 @@ TEST(LocalizedTextTablesTest, PortugueseRepeatsPairsAndNorwegianIsShort) {
   ASSERT_EQ(portuguese.count, 90u);
   std::vector<const LocalizedTextPair*> pairs42and43;
   for (size_t i = 0; i < portuguese.count; ++i) {
-    const int number = portuguese.pairs[i].number;
+    const int number = TextNumber(portuguese.pairs[i].id);
     if (number == 42 || number == 43) pairs42and43.push_back(&portuguese.pairs[i]);
   }
   // English first, then translated: loading leaves the translation.
   ASSERT_EQ(pairs42and43.size(), 4u);
-  EXPECT_EQ(pairs42and43[0]->text, English().at(pairs42and43[0]->number));
-  EXPECT_EQ(pairs42and43[1]->text, English().at(pairs42and43[1]->number));
-  EXPECT_NE(pairs42and43[2]->text, English().at(pairs42and43[2]->number));
-  EXPECT_NE(pairs42and43[3]->text, English().at(pairs42and43[3]->number));
+  EXPECT_EQ(pairs42and43[0]->text, English().at(TextNumber(pairs42and43[0]->id)));
+  EXPECT_EQ(pairs42and43[1]->text, English().at(TextNumber(pairs42and43[1]->id)));
+  EXPECT_NE(pairs42and43[2]->text, English().at(TextNumber(pairs42and43[2]->id)));
+  EXPECT_NE(pairs42and43[3]->text, English().at(TextNumber(pairs42and43[3]->id)));
   // The list closes with English 69 and 87.
   const LocalizedTextPair& beforeLast = portuguese.pairs[portuguese.count - 2];
   const LocalizedTextPair& last = portuguese.pairs[portuguese.count - 1];
-  EXPECT_EQ(beforeLast.number, 69);
-  EXPECT_EQ(last.number, 87);
+  EXPECT_EQ(beforeLast.id, TextId::kReasonDownloadSpeed);
+  EXPECT_EQ(last.id, TextId::kCancelProcessQuestion);
   EXPECT_EQ(beforeLast.text, English().at(69));
   EXPECT_EQ(last.text, English().at(87));
 
   LocalizedTexts texts;
   texts.Load(0x0416);
-  EXPECT_NE(std::wstring(texts.Lookup(42)), English().at(42));
-  EXPECT_EQ(std::wstring(texts.Lookup(69)), English().at(69));
+  EXPECT_NE(std::wstring(texts.Lookup(TextId::kRestartQuestion)), English().at(42));
+  EXPECT_EQ(std::wstring(texts.Lookup(TextId::kReasonDownloadSpeed)), English().at(69));
 }
 
 TEST(ReplaceProductNameTest, ReplacesEveryPlaceholder) {
@@ -175,8 +176,8 @@ TEST(ReplaceProductNameTest, ReplacesEveryPlaceholder) {
 
 TEST(LocalizedTextsTest, BeforeLoadEverythingIsEmpty) {
   LocalizedTexts texts;
-  EXPECT_STREQ(texts.Lookup(0), L"UnKnow");
-  EXPECT_STREQ(texts.Lookup(9), L"UnKnow");
+  EXPECT_STREQ(texts.Lookup(TextId::kClickToInstall), L"UnKnow");
+  EXPECT_STREQ(texts.Lookup(TextId::kStartProduct), L"UnKnow");
   EXPECT_EQ(texts.LanguageCode(), "");
   EXPECT_EQ(texts.LayoutMetric(0), 0);
   EXPECT_EQ(texts.ProductName(), L"Demo");
@@ -185,38 +186,39 @@ TEST(LocalizedTextsTest, BeforeLoadEverythingIsEmpty) {
 TEST(LocalizedTextsTest, FirstProductNameStays) {
   LocalizedTexts texts;
   texts.Load(0x0409);
-  EXPECT_STREQ(texts.Lookup(9), L"Start Demo");
+  EXPECT_STREQ(texts.Lookup(TextId::kStartProduct), L"Start Demo");
   texts.SetProductName(nullptr);
   texts.SetProductName(L"");
   EXPECT_EQ(texts.ProductName(), L"Demo");
   texts.SetProductName(L"Orvane Downloader");
   texts.SetProductName(L"Something Else");
-  EXPECT_STREQ(texts.Lookup(9), L"Start Orvane Downloader");
-  EXPECT_STREQ(texts.Lookup(10), L"Are you sure you want to quit Orvane Downloader installation?");
+  EXPECT_STREQ(texts.Lookup(TextId::kStartProduct), L"Start Orvane Downloader");
+  EXPECT_STREQ(texts.Lookup(TextId::kQuitInstallQuestion),
+               L"Are you sure you want to quit Orvane Downloader installation?");
   // "XXX" is the caller's to fill.
-  EXPECT_EQ(CountOf(texts.Lookup(52), L"XXX"), 1u);
+  EXPECT_EQ(CountOf(texts.Lookup(TextId::kCountdown), L"XXX"), 1u);
 }
 
 TEST(LocalizedTextsTest, NumbersOutsideTheTableReadUnKnow) {
   LocalizedTexts texts;
   texts.Load(0x0409);
   for (int number : {88, -1, 1000, INT_MIN, INT_MAX}) {
-    EXPECT_STREQ(texts.Lookup(number), L"UnKnow") << number;
+    EXPECT_STREQ(texts.Lookup(static_cast<TextId>(number)), L"UnKnow") << number;
   }
-  EXPECT_STRNE(texts.Lookup(87), L"UnKnow");
-  EXPECT_STRNE(texts.Lookup(0), L"UnKnow");
+  EXPECT_STRNE(texts.Lookup(TextId::kCancelProcessQuestion), L"UnKnow");
+  EXPECT_STRNE(texts.Lookup(TextId::kClickToInstall), L"UnKnow");
 }
 
 TEST(LocalizedTextsTest, EarlierAnswersStayValid) {
   LocalizedTexts texts;
   texts.SetProductName(L"Orvane Downloader");
   texts.Load(0x0407);
-  const wchar_t* first = texts.Lookup(9);
+  const wchar_t* first = texts.Lookup(TextId::kStartProduct);
   const std::wstring firstCopy = first;
-  texts.Lookup(9);
-  texts.Lookup(10);
+  texts.Lookup(TextId::kStartProduct);
+  texts.Lookup(TextId::kQuitInstallQuestion);
   texts.Load(0x0411);  // another table: the old answer is still readable
-  const wchar_t* japanese = texts.Lookup(9);
+  const wchar_t* japanese = texts.Lookup(TextId::kStartProduct);
   EXPECT_EQ(std::wstring(first), firstCopy);
   EXPECT_NE(std::wstring(japanese), firstCopy);
 }
@@ -229,13 +231,16 @@ TEST(LocalizedTextsTest, NorwegianGapsShowEnglish) {
   texts.Load(0x0414);
   EXPECT_EQ(texts.LanguageCode(), "NOR");
   for (int number : kNorwegianGaps) {
-    EXPECT_EQ(texts.Lookup(number), ReplaceProductName(English().at(number), name))
+    EXPECT_EQ(texts.Lookup(static_cast<TextId>(number)),
+              ReplaceProductName(English().at(number), name))
         << "text " << number;
   }
   // 76 and 77 read like 74 and 75 in English, but Norwegian translates them.
-  EXPECT_NE(std::wstring(texts.Lookup(76)), std::wstring(texts.Lookup(74)));
-  EXPECT_NE(std::wstring(texts.Lookup(77)), std::wstring(texts.Lookup(75)));
-  EXPECT_NE(std::wstring(texts.Lookup(27)), English().at(27));
+  EXPECT_NE(std::wstring(texts.Lookup(TextId::kUninstallFoundRunningAgain)),
+            std::wstring(texts.Lookup(TextId::kUninstallFoundRunning)));
+  EXPECT_NE(std::wstring(texts.Lookup(TextId::kCloseInstancesPromptAgain)),
+            std::wstring(texts.Lookup(TextId::kCloseInstancesPrompt)));
+  EXPECT_NE(std::wstring(texts.Lookup(TextId::kFinish)), English().at(27));
 }
 
 TEST(SelectLanguageTest, SystemLanguageChoosesTheTable) {
@@ -260,7 +265,7 @@ TEST(SelectLanguageTest, SystemLanguageChoosesTheTable) {
     EXPECT_TRUE(SelectLanguage(name.c_str(), 0));
     EXPECT_EQ(GetLanguageCode(), c.code);
     EXPECT_TRUE(Logged(log, c.logLine));
-    const std::wstring start = GetLocalizedText(9);
+    const std::wstring start = GetLocalizedText(TextId::kStartProduct);
     EXPECT_NE(start.find(L"Orvane Downloader"), std::wstring::npos);
     EXPECT_EQ(start.find(kPlaceholder), std::wstring::npos);
   }
@@ -269,9 +274,9 @@ TEST(SelectLanguageTest, SystemLanguageChoosesTheTable) {
 TEST(SelectLanguageTest, EnglishTextsCarryTheProductName) {
   ScopedMachineIni ini("language_id=0x0409\n");
   SelectLanguage(ProductNameW().c_str(), 0);
-  EXPECT_STREQ(GetLocalizedText(9), L"Start Orvane Downloader");
-  EXPECT_STREQ(GetLocalizedText(88), L"UnKnow");
-  EXPECT_STREQ(GetLocalizedText(-1), L"UnKnow");
+  EXPECT_STREQ(GetLocalizedText(TextId::kStartProduct), L"Start Orvane Downloader");
+  EXPECT_STREQ(GetLocalizedText(static_cast<TextId>(88)), L"UnKnow");
+  EXPECT_STREQ(GetLocalizedText(static_cast<TextId>(-1)), L"UnKnow");
   EXPECT_EQ(GetLayoutMetric(4), 240);
   EXPECT_EQ(GetLayoutMetric(6), 0);
 }
@@ -293,7 +298,7 @@ TEST(SelectLanguageTest, DebugLanguageOverridesSystemAndGivenIdentifier) {
     EXPECT_EQ(GetLanguageCode(), "GER");
     EXPECT_TRUE(Logged(log, "Language is DE(DeGuo), id = 1031"));
     EXPECT_EQ(GetLayoutMetric(0), 105);
-    const std::wstring start = GetLocalizedText(9);
+    const std::wstring start = GetLocalizedText(TextId::kStartProduct);
     EXPECT_NE(start, L"Start Orvane Downloader");
     EXPECT_NE(start.find(L"Orvane Downloader"), std::wstring::npos);
   }

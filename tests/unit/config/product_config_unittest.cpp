@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/orvane_product_config.h"
+#include "resources/resource_ids.h"
 #include "system/site_settings.h"
 #include "unit/config/test_product_config.h"
 
@@ -52,13 +53,13 @@ TEST(ProductConfigBaseTest, DefaultsOfTheBase) {
   EXPECT_TRUE(config.GetUninstallReasons().empty());
 
   const InstallButtonColors buttons = {
-      0x048FF1, 0xFFFFFF, 0xFFFFFF, 0xD7D7D7,  // text
-      0x048FF1, 0x048FF1, 0x048FF1, 0x048FF1,  // outer fill
-      0xC7EDFF, 0x048FF1, 0x048FF1, 0xD700D7,  // inner fill
+      {0x048FF1, 0xFFFFFF, 0xFFFFFF, 0xD7D7D7},  // text
+      {0x048FF1, 0x048FF1, 0x048FF1, 0x048FF1},  // outer fill
+      {0xC7EDFF, 0x048FF1, 0x048FF1, 0xD700D7},  // inner fill
   };
-  EXPECT_EQ(config.GetInstallButtonColors(), buttons);
+  EXPECT_TRUE(config.GetInstallButtonColors() == buttons);
   const TextColors texts = {0xE58C19, 0xBFBFBF, 0x373737, 0x373737};
-  EXPECT_EQ(config.GetTextColors(), texts);
+  EXPECT_TRUE(config.GetTextColors() == texts);
 }
 
 TEST(OrvaneProductConfigTest, WebAddressesUseTheSiteSettings) {
@@ -148,11 +149,11 @@ TEST(OrvaneProductConfigTest, UninstallReasonsAndRelatedProducts) {
   std::set<int> reasonTexts;
   for (const UninstallReason& reason : reasons) {
     EXPECT_EQ(reason.url, site::kMakerHomepage);
-    EXPECT_EQ(reason.buttonTextId, 56);
+    EXPECT_EQ(reason.buttonText, TextId::kBuyNow);
     // A detail text is named exactly when the reason shows one.
-    EXPECT_EQ(reason.detailTextId != -1, (reason.flags & UninstallReason::kShowsDetail) != 0)
-        << "reason " << reason.reasonTextId;
-    reasonTexts.insert(reason.reasonTextId);
+    EXPECT_EQ(reason.detailText.has_value(), (reason.flags & UninstallReason::kShowsDetail) != 0)
+        << "reason " << TextNumber(reason.reasonText);
+    reasonTexts.insert(TextNumber(reason.reasonText));
   }
   EXPECT_EQ(reasonTexts.size(), reasons.size());
 
@@ -162,9 +163,9 @@ TEST(OrvaneProductConfigTest, UninstallReasonsAndRelatedProducts) {
   std::set<int> descriptions;
   for (const RelatedProduct& product : products) {
     EXPECT_FALSE(product.name.empty());
-    EXPECT_EQ(product.bitmapId, 132);
+    EXPECT_EQ(product.bitmapId, IDB_PRODUCT_PICTURE);
     names.insert(product.name);
-    descriptions.insert(product.descriptionTextId);
+    descriptions.insert(TextNumber(product.descriptionText));
   }
   EXPECT_EQ(names.size(), 3u);
   EXPECT_EQ(descriptions, (std::set<int>{83, 84, 85}));
@@ -174,15 +175,11 @@ TEST(OrvaneProductConfigTest, ColoursDifferFromTheBaseOnlyInTheFirstOuterFill) {
   const OrvaneProductConfig config;
   const TestProductConfig base;
   const InstallButtonColors product = config.GetInstallButtonColors();
-  const InstallButtonColors defaults = base.GetInstallButtonColors();
-  for (size_t i = 0; i < product.size(); ++i) {
-    if (i == 4) {
-      EXPECT_EQ(product[i], 0xC7EDFFu);
-    } else {
-      EXPECT_EQ(product[i], defaults[i]) << "word " << i + 1;
-    }
-  }
-  EXPECT_EQ(config.GetTextColors(), base.GetTextColors());
+  InstallButtonColors expected = base.GetInstallButtonColors();
+  EXPECT_NE(expected.outerFill.normal, 0xC7EDFFu);
+  expected.outerFill.normal = 0xC7EDFF;
+  EXPECT_TRUE(product == expected);
+  EXPECT_TRUE(config.GetTextColors() == base.GetTextColors());
 }
 
 TEST(ProductConfigSingletonTest, OneObjectForTheWholeProcess) {

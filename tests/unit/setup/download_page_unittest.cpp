@@ -79,12 +79,14 @@ TEST(DownloadPageTexts, ShowSpeedAndPercentOnlyWhileBytesArrive) {
 
   struct Case {
     uint64_t done, total;
-    int text;
-  } waiting[] = {{0, 0, 48}, {0, 100, 47}, {100, 100, 47}};
+    TextId text;
+  } waiting[] = {{0, 0, TextId::kGatheringInformation},
+                 {0, 100, TextId::kCheckingData},
+                 {100, 100, TextId::kCheckingData}};
   for (const Case& k : waiting) {
     const DownloadPageTexts t = MakeDownloadPageTexts(k.done, k.total, 0);
     EXPECT_FALSE(t.transferring);
-    EXPECT_EQ(t.waitingText, k.text) << k.done << "/" << k.total;
+    EXPECT_EQ(TextNumber(t.waitingText), TextNumber(k.text)) << k.done << "/" << k.total;
   }
 }
 

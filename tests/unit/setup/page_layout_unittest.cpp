@@ -38,19 +38,6 @@ TEST(PageLayout, TheInstallButtonGrowsForItsTextThenItsFontShrinks) {
   EXPECT_EQ(tight.rect.Width(), 300);
 }
 
-TEST(PageLayout, TheLinkAfterACheckLabelStartsBehindTheMeasuredLabel) {
-  struct Case {
-    int metric, label, right;
-  } cases[] = {
-      {68, 30, 44 + 68},           // the metric leaves room: its place
-      {36, 28, 44 + 20 + 28 + 6},  // a label wider than the metric allows pushes the link
-      {56, 30, 44 + 56},           // exactly enough room (20 + 30 + 6)
-  };
-  for (const Case& k : cases) {
-    EXPECT_EQ(CheckLabelRight(44, k.metric, 20, k.label, 6), k.right) << k.metric;
-  }
-}
-
 TEST(PageLayout, PictureContentIgnoresTheLightBackground) {
   std::vector<uint32_t> pixels(10 * 8, 0xFFFFFF);
   pixels[2 * 10 + 3] = 0x808080;  // (3, 2)

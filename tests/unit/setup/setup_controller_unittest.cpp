@@ -624,11 +624,15 @@ TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
     uint64_t freeMB;
     std::wstring message;  // empty: passes
   } cases[] = {
-      {"64-bit edition on 32-bit Windows", true, false, true, true, 100000, GetLocalizedText(35)},
-      {"unsupported system", false, true, false, true, 100000, GetLocalizedText(32)},
-      {"folder cannot be made", false, true, true, false, 100000, GetLocalizedText(33)},
+      {"64-bit edition on 32-bit Windows", true, false, true, true, 100000,
+       GetLocalizedText(TextId::kOnly64BitSystems)},
+      {"unsupported system", false, true, false, true, 100000,
+       GetLocalizedText(TextId::kSystemUnsupported)},
+      {"folder cannot be made", false, true, true, false, 100000,
+       GetLocalizedText(TextId::kInvalidPath)},
       // 300 MiB on C:\: 300 / 0.3 * 1.1 + 300 = 1400 MB required.
-      {"exactly the required space", false, true, true, true, 1400, GetLocalizedText(34)},
+      {"exactly the required space", false, true, true, true, 1400,
+       GetLocalizedText(TextId::kNotEnoughSpace)},
       {"one megabyte more", false, true, true, true, 1401, L""},
   };
   for (const Case& k : cases) {
@@ -796,7 +800,8 @@ TEST_F(SetupControllerTest, YesDuringTheInstallationCancelsIt) {
   window_.answers = {true};
   const int sleepsBefore = services_.sleeps.load();
   EXPECT_EQ(c.OnClose(), 0);
-  EXPECT_EQ(window_.questions, std::vector<std::wstring>{GetLocalizedText(87)});
+  EXPECT_EQ(window_.questions,
+            std::vector<std::wstring>{GetLocalizedText(TextId::kCancelProcessQuestion)});
   EXPECT_TRUE(window_.ended);
   EXPECT_LT(services_.sleeps.load() - sleepsBefore, 10) << "waited for the token step";
   EXPECT_TRUE(services_.opened.empty());
@@ -849,7 +854,8 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
     EXPECT_EQ(c.PageState(), k.page);
     if (k.outOfDateMessage) {
       EXPECT_EQ(window.plainMessages,
-                std::vector<std::wstring>{std::wstring(L"ERROR: ") + GetLocalizedText(45)});
+                std::vector<std::wstring>{std::wstring(L"ERROR: ") +
+                                          GetLocalizedText(TextId::kInstallerOutOfDate)});
     } else {
       EXPECT_TRUE(window.plainMessages.empty());
     }
@@ -898,7 +904,8 @@ TEST_F(SetupControllerTest, ClosingDuringTheDownloadAsksAndYesStopsAndWaitsForTh
 
   window_.answers = {false};
   EXPECT_EQ(c.OnClose(), 0);
-  EXPECT_EQ(window_.questions, std::vector<std::wstring>{GetLocalizedText(87)});
+  EXPECT_EQ(window_.questions,
+            std::vector<std::wstring>{GetLocalizedText(TextId::kCancelProcessQuestion)});
   EXPECT_FALSE(window_.hidden);
   EXPECT_FALSE(c.Closing());
   EXPECT_EQ(services_.engines.stopped.load(), 0);

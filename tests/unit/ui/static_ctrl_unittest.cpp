@@ -47,7 +47,7 @@ TEST(MeasureLinesTest, EveryLanguageTableLinesStayWithinTheWidth) {
     LocalizedTexts texts;
     texts.SetProductName(L"Orvane Downloader");
     texts.Load(language);
-    const std::wstring text = texts.Lookup(54);
+    const std::wstring text = texts.Lookup(TextId::kStartAfterInstall);
     PixelCanvas canvas(10, 10);
     const int width = 120;
     const std::vector<int> widths = MeasureLines(canvas, text, &kFont, width, language);

@@ -140,10 +140,11 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring title = L"Orvane Downloader";
     int32_t result = 0;
     if (kind == L"show") {
-      result = ShowSkinMessage(nullptr, title, GetLocalizedText(34), GetLocalizedText(11));
+      result = ShowSkinMessage(nullptr, title, GetLocalizedText(TextId::kNotEnoughSpace),
+                               GetLocalizedText(TextId::kOk));
     } else {
-      result = AskSkinMessage(nullptr, title, GetLocalizedText(10), GetLocalizedText(19),
-                              GetLocalizedText(20));
+      result = AskSkinMessage(nullptr, title, GetLocalizedText(TextId::kQuitInstallQuestion),
+                              GetLocalizedText(TextId::kYes), GetLocalizedText(TextId::kNo));
     }
     char line[64];
     const std::string name(kind.begin(), kind.end());

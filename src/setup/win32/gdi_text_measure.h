@@ -1,0 +1,29 @@
+// Text widths and line heights in the setup window's GDI fonts, for the
+// pages' layout; it also makes and keeps those fonts.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <utility>
+
+#include "setup/page_texts_layout.h"
+#include "ui/win32/gdi_handles.h"
+
+class GdiTextMeasure : public ITextMeasure {
+ public:
+  // `skinFace` and `bodyFace` name the faces of PageFace::kSkin and kBody;
+  // both outlive this object. Font heights follow the window's DPI.
+  GdiTextMeasure(HWND window, const wchar_t* skinFace, const wchar_t* bodyFace);
+
+  // The font of `font`, made on first use and kept with this object.
+  HFONT Font(const PageFont& font) const;
+
+  int Width(const std::wstring& text, const PageFont& font) const override;
+  int LineHeight(const PageFont& font) const override;
+
+ private:
+  HWND window_;
+  const wchar_t* skinFace_;
+  const wchar_t* bodyFace_;
+  mutable std::map<std::pair<PageFace, int>, gdi::Font> fonts_;
+};
