@@ -32,7 +32,7 @@ int Extract(const PackOptions& options) {
       [&archiverError](int code, int value, void*) {
         if (code == kUnpackArchiveError && archiverError == 0) archiverError = value;
       },
-      folder.c_str(), true, true);
+      folder.c_str(), true, true).code;
   if (result != kS_OK) {
     std::string message = "cannot unpack \"" + options.package + "\": error " +
                           std::to_string(GetLastInstallError()) + " (" + GetLastInstallErrorName() +
