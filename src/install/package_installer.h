@@ -56,9 +56,9 @@ struct InstallChoices {
   // The downloaded package, held open since its verification; every byte
   // the installation takes from it is read through this.
   std::shared_ptr<const IReadAtSource> package;
-  // Set when the user cancels: the installation stops at the next file, and
-  // runs, opens and starts nothing after that. May be null.
-  const std::atomic<bool>* cancel = nullptr;
+  // True once the user cancelled: the installation stops at the next file,
+  // and runs and makes nothing after that. May be empty.
+  std::function<bool()> cancelled;
   std::wstring programFolder;  // as chosen
   bool is64Edition = false;
   bool joinPlan = false;         // the plan check box
@@ -93,7 +93,7 @@ class PackageInstaller {
   // executable has run, even after a cancel.
   void Register();
 
-  bool Cancelled() const { return choices_.cancel != nullptr && choices_.cancel->load(); }
+  bool Cancelled() const { return choices_.cancelled && choices_.cancelled(); }
 
   virtual bool RunMainExeInstall(const std::wstring& programFolder, const std::wstring& mainExeName,
                                  bool newInstall, bool& restartRequired);

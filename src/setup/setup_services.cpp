@@ -37,16 +37,16 @@ std::string LoadText(int id, const wchar_t* type) {
   return bytes;
 }
 
-// The package installer as one run of the installation order.
+// The package installer's steps.
 class PackageInstallRun : public ISetupServices::IInstallRun {
  public:
-  PackageInstallRun(IInstallWindow& window, const InstallChoices& choices)
-      : installer_(window, choices) {}
-  bool Install() override { return installer_.Install(); }
+  PackageInstallRun(IInstallObserver& observer, const InstallChoices& choices)
+      : installer_(observer, choices) {}
+  InstallResult Unpack() override { return installer_.Unpack(); }
+  bool RunMainExe() override { return installer_.RunMainExe(); }
+  void Register() override { installer_.Register(); }
   int Progress() override { return installer_.InstallProgress(); }
   bool TokenStepDone() override { return installer_.TokenCheckerDone(); }
-  bool RestartRequired() override { return installer_.RestartRequired(); }
-  std::wstring ProgramFolder() override { return installer_.ProgramFolder(); }
 
  private:
   PackageInstaller installer_;
@@ -69,8 +69,8 @@ std::unique_ptr<IDownloader> SystemSetupServices::CreateDownloader() {
 }
 
 std::unique_ptr<ISetupServices::IInstallRun> SystemSetupServices::CreateInstallRun(
-    IInstallWindow& window, const InstallChoices& choices) {
-  return std::make_unique<PackageInstallRun>(window, choices);
+    IInstallObserver& observer, const InstallChoices& choices) {
+  return std::make_unique<PackageInstallRun>(observer, choices);
 }
 
 bool SystemSetupServices::SendStartReport(StatsRecord& record) { return record.SendStartReport(); }

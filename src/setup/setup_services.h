@@ -3,14 +3,14 @@
 // folders, the shell. The Windows window and the host flow both use it; tests
 // of the flow's decisions use fakes instead.
 #pragma once
-#include "setup/setup_controller.h"
+#include "setup/flow_services.h"
 
 class SystemSetupServices : public ISetupServices {
  public:
   std::string LoadDescriptorText(bool is64Edition) override;
   std::string LoadReleaseText(bool is64Edition) override;
   std::unique_ptr<IDownloader> CreateDownloader() override;
-  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
+  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallObserver& observer,
                                                 const InstallChoices& choices) override;
   bool SendStartReport(StatsRecord& record) override;
   bool SendEndReport(StatsRecord& record, const FinishOptions& options) override;

@@ -430,7 +430,7 @@ INT_PTR SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_TIMER:
       if (wParam == kRepaintTimer) {
-        if (controller_->PageState() == kPageWorking) Invalidate();
+        if (controller_->Flow().Page() == kPageWorking) Invalidate();
       } else {
         controller_->OnTimer(static_cast<int>(wParam));
         Invalidate();  // the countdown line changed
@@ -662,8 +662,8 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   // of up to 100 ms ago); the circle's percentage is read after it, so the
   // picture is never older than the texts beside it.
   ProgressSnapshot snapshot;
-  const bool known = controller_->GetDownloadProgress(snapshot);
-  DrawCircularProgress(canvas.Dc(), controller_->DownloadPercent());
+  const bool known = controller_->Download().GetProgress(snapshot);
+  DrawCircularProgress(canvas.Dc(), controller_->Download().Percent());
   const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
   const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
   // The testers' view shows the same ranges (it refreshes once a second and
@@ -675,7 +675,7 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   }
   const uint32_t now = GetTickCount32();
   const uint32_t shown = speed_.Update(done, now);
-  const uint32_t average = AverageSpeed(done, now, controller_->DownloadStartTick());
+  const uint32_t average = AverageSpeed(done, now, controller_->Download().StartTick());
   const DownloadPageTexts texts = MakeDownloadPageTexts(done, total, shown);
   const SkinColor colour = GetProductConfig()->GetTextColors()[0];
   SkinFont body = FromHandle(bodyFont_.get());
@@ -695,13 +695,13 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   }
   if (StatsRecord* stats = controller_->Stats()) {
     stats->OnProgress(texts.percentValue, static_cast<int32_t>(running),
-                      static_cast<int32_t>(average), controller_->UsedFallback());
+                      static_cast<int32_t>(average), controller_->Download().UsedFallback());
   }
 }
 
 void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
   const CommonRect& r = logo_->GetRect();
-  const int perMille = SetupController::MapInstallProgress(controller_->InstallProgress());
+  const int perMille = controller_->InstallProgress();
   if (finished185_.Width() == kW && finished185_.Height() == kH) {
     // Rings spread from the bottom centre while the clean page grows with
     // the progress.
@@ -720,7 +720,7 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
     canvas.Blit(Pic(finished185_), 0, 0, kW, kH);
     canvas.Blit(Pic(product132_), r.Left(), r.Top(), product132_.Width(), product132_.Height());
   }
-  if (controller_->AnimKind() == kAnimInstalling) {
+  if (controller_->Flow().Animation() == kAnimInstalling) {
     const std::wstring text = std::to_wstring(perMille / 10) + L"%";
     const SkinRect place{kW / 2 - 50, kH - 80, kW / 2 + 50, kH - 20};
     const unsigned format = skin_format::kSingleLine | skin_format::kVCenter | skin_format::kCenter;
@@ -754,7 +754,7 @@ void SetupDlg::DrawFailurePage(GdiCanvas& canvas) {
 
 void SetupDlg::PaintPage(GdiCanvas& canvas) {
   const int height = designHeight_;
-  switch (controller_->PageState()) {
+  switch (controller_->Flow().Page()) {
     case kPageWelcome:
       canvas.Blit(Pic(welcome191_), 0, 0, kW, kH);
       if (height > kH) canvas.Fill(SkinRect{0, kH, kW, height}, kOptionsColor);
@@ -763,14 +763,14 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
       break;
     case kPageWorking:
       ShowControl(kCtrlCountdownText, false);
-      if (controller_->DownloadFinished()) {
+      if (controller_->Download().Finished()) {
         DrawInstallPage(canvas);
       } else {
         DrawDownloadPage(canvas);
       }
       break;
     case kPageFinished:
-      if (controller_->AnimKind() == kAnimFinished && finished185_.Width() == kW &&
+      if (controller_->Flow().Animation() == kAnimFinished && finished185_.Width() == kW &&
           finished185_.Height() == kH) {
         // The picture's key-coloured surroundings are skipped so the page
         // shows through around it.

@@ -489,7 +489,7 @@ TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
     InstallChoices choices;
     choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
     choices.programFolder = AnsiToWide(folder_);
-    choices.cancel = &cancel;
+    choices.cancelled = [&cancel] { return cancel.load(); };
     RecordingObserver window;
     // The first file's progress is where the user says "Yes".
     window.onView = [&](const std::string& text) {

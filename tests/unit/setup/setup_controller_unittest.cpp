@@ -18,6 +18,7 @@
 #include "config/localized_text.h"
 #include "download/descriptor_writer.h"
 #include "download/error_codes.h"
+#include "setup/pre_install_checks.h"
 #include "setup/setup_services.h"
 #include "install/uninstall_key.h"
 #include "system/install_log.h"
@@ -248,56 +249,66 @@ class FakeEngine : public IDownloader {
   std::atomic<int32_t> state_{kStateIdle};
 };
 
-// The installation order as the package installer calls the window.
+// The installer's steps as the package installer takes them: the progress
+// and the token step go to the observer, each step answers what it did.
 class FakeInstallRun : public ISetupServices::IInstallRun {
  public:
-  FakeInstallRun(IInstallWindow& window, InstallChoices choices, bool succeed,
+  FakeInstallRun(IInstallObserver& observer, InstallChoices choices, bool succeed,
                  std::vector<InstallChoices>& seen, std::function<void()> first,
                  std::atomic<bool>* waitingForCancel = nullptr)
-      : window_(window),
+      : observer_(observer),
         choices_(std::move(choices)),
         succeed_(succeed),
         first_(std::move(first)),
         waitingForCancel_(waitingForCancel) {
     seen.push_back(choices_);
   }
-  bool Install() override {
+  InstallResult Unpack() override {
     if (first_) first_();
+    InstallResult result;
+    result.programFolder = choices_.programFolder;
+    result.newInstall = true;
+    observer_.OnInstallProgress(0);
     if (waitingForCancel_ != nullptr) {
-      // Unpacks file after file until the cancel flag is set, then ends as
-      // a cancelled installation does: nothing reported, opened or started.
+      // Unpacks file after file until the cancel is asked for, then ends as
+      // a cancelled installation does.
       *waitingForCancel_ = true;
-      while (choices_.cancel == nullptr || !choices_.cancel->load()) {
+      while (!choices_.cancelled || !choices_.cancelled()) {
         std::this_thread::sleep_for(1ms);
       }
-      return false;
+      result.status = InstallStatus::kCancelled;
+      return result;
     }
     if (!succeed_) {
-      window_.EnterFinishedState();
-      window_.ReportInstallFailure(7, "UnpackError");
-      return false;
+      observer_.OnUnpackFailed();
+      result.status = InstallStatus::kFailed;
+      result.error = 7;
+      result.errorName = "UnpackError";
+      return result;
     }
     progress_ = 1000;
-    window_.OpenFinishPage(true);
-    window_.ReportInstallSuccess();
-    window_.EnterFinishedState();
-    window_.ReportInstallEnd();
-    if (choices_.runAfterInstall) window_.StartInstalledProduct();
+    observer_.OnInstallProgress(1000);
+    observer_.LookUpCookieToken(choices_.programFolder + L"\\");
+    result.status = InstallStatus::kInstalled;
+    return result;
+  }
+  bool RunMainExe() override {
+    WriteLog("Run MainExe.exe /install");
     return true;
   }
+  void Register() override { registered_ = true; }
   int Progress() override { return progress_; }
   // A cancelled installation never starts its token step.
   bool TokenStepDone() override { return waitingForCancel_ == nullptr; }
-  bool RestartRequired() override { return false; }
-  std::wstring ProgramFolder() override { return choices_.programFolder; }
 
  private:
-  IInstallWindow& window_;
+  IInstallObserver& observer_;
   InstallChoices choices_;
   bool succeed_;
   std::function<void()> first_;
   std::atomic<bool>* waitingForCancel_;
   std::atomic<int> progress_{0};
+  bool registered_ = false;
 };
 
 class FakeServices : public ISetupServices {
@@ -310,9 +321,9 @@ class FakeServices : public ISetupServices {
     if (!scripts.empty()) scripts.pop_front();
     return std::make_unique<FakeEngine>(script, engines);
   }
-  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
+  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallObserver& observer,
                                                 const InstallChoices& choices) override {
-    return std::make_unique<FakeInstallRun>(window, choices, installSucceeds, installs,
+    return std::make_unique<FakeInstallRun>(observer, choices, installSucceeds, installs,
                                             duringInstall,
                                             installUntilCancelled ? &installWaiting : nullptr);
   }
@@ -454,7 +465,7 @@ class SetupControllerTest : public ::testing::Test {
 TEST_F(SetupControllerTest, OpeningShowsTheWelcomePageWithRememberedChoicesAndTheCountdown) {
   services_.savedChoices = kChoiceJoin;  // desktop off, plan on
   SetupController& c = Open();
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 1u);
   EXPECT_TRUE(window_.checks[kCtrlAcceptCheck]);
   EXPECT_TRUE(window_.checks[kCtrlRunAfterCheck]);
@@ -545,15 +556,15 @@ TEST_F(SetupControllerTest, TheCountdownShowsThirtyToZeroAndStartsOnTheThirtyFir
   }
   EXPECT_EQ(shown.front(), L"Installation will start automatically in 30 seconds.");
   EXPECT_EQ(shown.back(), L"Installation will start automatically in 1 seconds.");
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 1u);
   EXPECT_EQ(services_.engines.made.load(), 0);
   c.OnTimer(2);  // other timers do nothing
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   c.OnTimer(kCountdownTimer);  // the 31st tick: "0", then the start
   EXPECT_EQ(window_.TextOf(kCtrlCountdownText),
             L"Installation will start automatically in 0 seconds.");
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);
   EXPECT_TRUE(c.BuildFinishOptions().autoInstall);
   window_.answers = {true};
@@ -564,7 +575,7 @@ TEST_F(SetupControllerTest, TheCountdownShowsThirtyToZeroAndStartsOnTheThirtyFir
 TEST_F(SetupControllerTest, TheCustomBoxStopsTheCountdownForGoodAndGrowsTheWindow) {
   SetupController& c = Open();
   EXPECT_EQ(c.OnCommand(kCmdCustom), 1);
-  EXPECT_TRUE(c.CustomOpen());
+  EXPECT_TRUE(c.Options().IsOpen());
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);
   EXPECT_FALSE(window_.shown[kCtrlCountdownText]);
   EXPECT_TRUE(window_.shown[kCtrlPathEdit]);
@@ -572,7 +583,7 @@ TEST_F(SetupControllerTest, TheCustomBoxStopsTheCountdownForGoodAndGrowsTheWindo
   EXPECT_TRUE(window_.shown[kCtrlAcceptCheck]);
   EXPECT_TRUE(window_.shown[kCtrlPrivacyLink]);
   c.OnCommand(kCmdCustom);
-  EXPECT_FALSE(c.CustomOpen());
+  EXPECT_FALSE(c.Options().IsOpen());
   EXPECT_FALSE(window_.shown[kCtrlPathEdit]);
   EXPECT_FALSE(window_.enabled[kCtrlPathEdit]);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);  // not restarted
@@ -601,11 +612,13 @@ TEST_F(SetupControllerTest, BoxClicksAreRememberedForTheReportAndTheSavedChoices
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
   FinishWorker();
-  EXPECT_EQ(c.SavedChoices(), kChoiceJoin);
+  EXPECT_EQ(c.Options().SavedChoices(), kChoiceJoin);
   ASSERT_EQ(services_.installs.size(), 1u);
   EXPECT_FALSE(services_.installs[0].desktopShortcut);
   EXPECT_TRUE(services_.installs[0].joinPlan);
-  EXPECT_FALSE(services_.installs[0].runAfterInstall);
+  // The start-after box unticked: installed, nothing started.
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_TRUE(services_.started.empty());
 }
 
 TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
@@ -701,10 +714,10 @@ TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStart
   EXPECT_EQ(services_.engines.target, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
   EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
-  EXPECT_EQ(c.DownloadPercent(), 100);
-  EXPECT_TRUE(c.DownloadFinished());
-  EXPECT_EQ(c.PageState(), kPageFinished);
-  EXPECT_EQ(c.AnimKind(), kAnimFinished);
+  EXPECT_EQ(c.Download().Percent(), 100);
+  EXPECT_TRUE(c.Download().Finished());
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_EQ(c.Flow().Animation(), kAnimFinished);
   ASSERT_EQ(services_.installs.size(), 1u);
   EXPECT_EQ(services_.installs[0].packagePath, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
   // The installation reads the file the engine handed over, nothing by name.
@@ -739,7 +752,7 @@ TEST_F(SetupControllerTest, WithoutRunAfterPageTwoStaysAndItsButtonStartsTheProd
   c.OnCommand(kCmdRunAfter);
   c.OnCommand(kCmdInstall);
   FinishWorker();
-  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
   EXPECT_TRUE(services_.started.empty());
   EXPECT_EQ(window_.postedCloses.load(), 0);
   EXPECT_TRUE(window_.Shown(kCtrlInstallButton));
@@ -766,8 +779,8 @@ TEST_F(SetupControllerTest, AFailedInstallationLeavesPageTwoWithoutTheStartButto
   services_.folders.insert(window_.folder);
   c.OnCommand(kCmdInstall);
   FinishWorker();
-  EXPECT_EQ(c.PageState(), kPageFinished);
-  EXPECT_FALSE(c.AllowEnd());
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_FALSE(c.Flow().AllowEnd());
   EXPECT_FALSE(window_.Shown(kCtrlInstallButton));
   EXPECT_TRUE(services_.started.empty());
   c.OnClose();
@@ -837,7 +850,7 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
     if (!k.descriptorPresent) services.descriptor.clear();
     c.OnBtnInstall();
     c.JoinWorker();
-    EXPECT_EQ(c.PageState(), k.page);
+    EXPECT_EQ(c.Flow().Page(), k.page);
     if (k.outOfDateMessage) {
       EXPECT_EQ(window.plainMessages,
                 std::vector<std::wstring>{std::wstring(L"ERROR: ") + GetLocalizedText(45)});
@@ -859,11 +872,11 @@ TEST_F(SetupControllerTest, TryAgainDownloadsAnewAndInstalls) {
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
   FinishWorker();
-  ASSERT_EQ(c.PageState(), kPageFailed);
+  ASSERT_EQ(c.Flow().Page(), kPageFailed);
   c.OnCommand(kCmdInstall);  // "Try Again"
   FinishWorker();
   EXPECT_EQ(services_.engines.started.load(), 2);
-  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
   EXPECT_EQ(services_.installs.size(), 1u);
 }
 
@@ -875,7 +888,7 @@ TEST_F(SetupControllerTest, TheInstallButtonDoesNothingWhileTheDownloadRuns) {
   ASSERT_TRUE(WaitUntil([this] { return services_.engines.started.load() > 0; }));
   c.OnBtnInstall();
   EXPECT_EQ(services_.engines.made.load(), 1);
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
   window_.answers = {true};
   c.OnClose();
 }
@@ -891,14 +904,13 @@ TEST_F(SetupControllerTest, ClosingDuringTheDownloadAsksAndYesStopsAndWaitsForTh
   EXPECT_EQ(c.OnClose(), 0);
   EXPECT_EQ(window_.questions, std::vector<std::wstring>{GetLocalizedText(87)});
   EXPECT_FALSE(window_.hidden);
-  EXPECT_FALSE(c.Closing());
+  EXPECT_FALSE(c.Flow().Closing());
   EXPECT_EQ(services_.engines.stopped.load(), 0);
 
   window_.answers = {true};
   c.OnClose();
   EXPECT_TRUE(window_.hidden);
   EXPECT_TRUE(window_.ended);
-  EXPECT_TRUE(c.CloseDone());
   // The engine was stopped and gone (threads joined) before the end report.
   EXPECT_GE(services_.engines.stopped.load(), 1);
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
@@ -934,11 +946,11 @@ TEST_F(SetupControllerTest, TheCountdownHoldsWhileTheCloseQuestionIsOpen) {
   window_.answers = {false};
   EXPECT_EQ(c.OnClose(), 0);
   EXPECT_EQ(window_.TextOf(kCtrlCountdownText), last);
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   EXPECT_EQ(services_.engines.made.load(), 0);
   // "No": everything goes on, the next tick shows 0 and starts.
   c.OnTimer(kCountdownTimer);
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
   window_.answers = {true};
   c.OnClose();
   EXPECT_EQ(services_.endReports.load(), 1);
@@ -976,7 +988,7 @@ TEST_F(SetupControllerTest, NoEngineLeavesTheWorkingPage) {
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
   FinishWorker();
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
 }
 
 TEST_F(SetupControllerTest, LinksOpenTheirPagesWithClickParameters) {
@@ -998,12 +1010,6 @@ TEST_F(SetupControllerTest, ARepeatedInstallationOpensNoThankYouPage) {
   EXPECT_EQ(c.ShowFinishWebPage(false, false), 0);
   EXPECT_TRUE(services_.opened.empty());
   EXPECT_EQ(c.BuildFinishOptions().shellExecuteResult, -1);
-}
-
-TEST_F(SetupControllerTest, TheTokenStepGoesThroughTheRecordOnce) {
-  SetupController& c = Open();
-  c.LookUpCookieToken(L"C:\\x\\");
-  EXPECT_EQ(services_.tokenLookups.load(), 1);
 }
 
 TEST_F(SetupControllerTest, EscapeDuringTheDownloadEndsWithoutQuestionOnceTheEngineIsGone) {
@@ -1073,14 +1079,15 @@ TEST_F(SetupControllerTest, TheReportsCarryTheReleaseVersionWithoutItsDots) {
 }
 
 TEST_F(SetupControllerTest, ProgressLinesGoToTheInfoViewOnlyNotToTheLog) {
-  SetupController& c = Open();
+  OwnRun run;
+  run.Open();
   std::vector<std::string> logged;
   {
     ScopedLogDeferral deferral(logged);
-    c.WriteInfoView("pos:420");
+    run.InstallAndStay();
   }
-  EXPECT_EQ(window_.infoLines, std::vector<std::string>{"pos:420"});
-  EXPECT_TRUE(logged.empty()) << logged.front();
+  EXPECT_EQ(run.window.infoLines, (std::vector<std::string>{"pos:0", "pos:1000"}));
+  for (const std::string& line : logged) EXPECT_EQ(line.find("pos:"), std::string::npos) << line;
 }
 
 TEST_F(SetupControllerTest, TheRememberedChoicesAreLoggedOnceForTheirOneRead) {
@@ -1116,13 +1123,13 @@ TEST_F(SetupControllerTest, EscapeEndsOnlyWhileTheEndMaskAllowsIt) {
     SetupController& c = run.Open();
     if (k.install) {
       run.InstallAndStay();
-      ASSERT_EQ(c.PageState(), kPageFinished);
+      ASSERT_EQ(c.Flow().Page(), kPageFinished);
     }
-    EXPECT_EQ(c.AllowEnd(), k.ends);
+    EXPECT_EQ(c.Flow().AllowEnd(), k.ends);
     EXPECT_EQ(c.OnCancel(), k.ends);
     EXPECT_EQ(run.window.ended.load(), k.ends);
     EXPECT_EQ(run.window.hidden.load(), k.ends);
-    EXPECT_EQ(c.Closing(), k.ends);
+    EXPECT_EQ(c.Flow().Closing(), k.ends);
     EXPECT_EQ(run.services.endReports.load(), 0);
     if (!k.ends) {
       // The close button still closes the failed installation's page.
@@ -1160,6 +1167,13 @@ TEST_F(SetupControllerTest, WaitingForTheInstallationTheWindowAnswersWhatTheWork
     EXPECT_TRUE(run.window.ended);
     EXPECT_EQ(run.services.endReports.load(), escape ? 0 : 1);
   }
+}
+
+TEST_F(SetupControllerTest, TheTokenStepGoesThroughTheRecordOnce) {
+  OwnRun run;
+  run.Open();
+  run.InstallAndStay();
+  EXPECT_EQ(run.services.tokenLookups.load(), 1);
 }
 
 }  // namespace
