@@ -94,7 +94,8 @@ InstallResult PackageInstaller::Unpack() {
   WriteLog("Begin depack file.\n");
   if (!MoveDelayRemoveFiles(folder, restartRequired_)) WriteLog("process Before Install Error.\n");
   if (Cancelled()) return EndCancelled(false);
-  const UnpackResult unpacked = package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
+  const UnpackResult unpacked =
+      package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
   package_.reset();  // the unpacking has ended: the package is let go
   installSucceeded_ = unpacked.code >= 0;
   if (unpacked.code == kE_ABORT || Cancelled()) {

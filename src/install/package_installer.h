@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "config/product_config.h"
-#include "system/read_at_source.h"
 #include "install/package_unpack.h"
+#include "system/read_at_source.h"
 #include "system/result_codes.h"
 
 class ComLibraryScope;
@@ -44,8 +44,8 @@ enum class InstallStatus {
 // What the unpacking step did.
 struct InstallResult {
   InstallStatus status = InstallStatus::kFailed;
-  int error = 0;           // the install error (install_error.h) of a failure
-  std::string errorName;   // its name for the statistics
+  int error = 0;               // the install error (install_error.h) of a failure
+  std::string errorName;       // its name for the statistics
   std::wstring programFolder;  // the folder the files went to
   bool newInstall = false;     // no earlier installation was found
 };

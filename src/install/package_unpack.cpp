@@ -188,16 +188,16 @@ HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
 }  // namespace
 
 UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                           const wchar_t* programFolder, bool /*removeTemp*/,
-                           bool writeUninstaller, const UnpackCancelCheck& cancelled) {
+                           const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                           const UnpackCancelCheck& cancelled) {
   Unpacker unpacker(callback, cancelled);
   unpacker.Report(kUnpackStarted, 0);
   return unpacker.Result(unpacker.Run(package, programFolder, writeUninstaller));
 }
 
 UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                           const wchar_t* programFolder, bool /*removeTemp*/,
-                           bool writeUninstaller, const UnpackCancelCheck& cancelled) {
+                           const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                           const UnpackCancelCheck& cancelled) {
   if (packagePath == nullptr) return UnpackResult{kE_POINTER, kInstallPointNull, std::wstring()};
   Unpacker unpacker(callback, cancelled);
   unpacker.Report(kUnpackStarted, 0);

@@ -18,9 +18,9 @@ constexpr uint64_t kUnpackThroughFileAbove = 524288000;  // 500 MiB
 
 // What one unpacking did.
 struct UnpackResult {
-  HResult code = kS_OK;          // S_OK, E_FAIL, E_ABORT (cancelled) or E_POINTER
-  int error = kInstallNoError;   // set by every failure (install_error.h)
-  std::wstring programFolder;    // the folder it settled; empty when it failed before
+  HResult code = kS_OK;         // S_OK, E_FAIL, E_ABORT (cancelled) or E_POINTER
+  int error = kInstallNoError;  // set by every failure (install_error.h)
+  std::wstring programFolder;   // the folder it settled; empty when it failed before
 };
 
 // Unpacks `package` into `programFolder` (made when missing), or, when that

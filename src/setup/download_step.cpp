@@ -65,7 +65,8 @@ DownloadResult DownloadStep::Run(const std::wstring& file, bool is64Edition,
     ended_ = finished_ = alreadyComplete_ = false;
     percent_ = 0;
   }
-  engine->SetCallback([this](int32_t event, intptr_t a, intptr_t b) { return OnEvent(event, a, b); });
+  engine->SetCallback(
+      [this](int32_t event, intptr_t a, intptr_t b) { return OnEvent(event, a, b); });
 
   const std::string descriptor = services_.LoadDescriptorText(is64Edition);
   if (descriptor.empty()) {
@@ -79,7 +80,8 @@ DownloadResult DownloadStep::Run(const std::wstring& file, bool is64Edition,
   }
   // The window may have closed meanwhile: the closing sequence stops the
   // engine it finds, so one made after that is not started at all.
-  if (!steps.cancelled()) running->StartFromText(descriptor.data(), descriptor.size(), result.target);
+  if (!steps.cancelled())
+    running->StartFromText(descriptor.data(), descriptor.size(), result.target);
   const uint32_t startTick = services_.TickCount();
   {
     std::lock_guard<std::mutex> hold(stateLock_);
@@ -138,8 +140,7 @@ DownloadResult DownloadStep::Settle(IDownloader& engine, DownloadResult result,
     result.end = DownloadEnd::kSucceeded;
     result.package = std::move(package);
   } else if (state == kStateVersionRejected ||
-             outcome.downloadErrorCode ==
-                 static_cast<int32_t>(DownloadError::NeedUpdateDownload)) {
+             outcome.downloadErrorCode == static_cast<int32_t>(DownloadError::NeedUpdateDownload)) {
     // A descriptor newer than this setup: the engine fails with error code 2
     // (its state then reads 4, so the state alone would never tell).
     result.end = DownloadEnd::kOutOfDate;

@@ -38,8 +38,8 @@ struct DownloadResult {
 // What the step tells its caller on the way (the statistics).
 struct DownloadSteps {
   std::function<bool()> cancelled;
-  std::function<void()> started;                            // the engine was made
-  std::function<void(const DownloadOutcome&)> ended;        // before the engine stops
+  std::function<void()> started;                      // the engine was made
+  std::function<void(const DownloadOutcome&)> ended;  // before the engine stops
 };
 
 class DownloadStep {

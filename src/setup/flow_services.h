@@ -71,4 +71,3 @@ class ISetupServices {
   virtual void Sleep(unsigned milliseconds) = 0;
   virtual uint32_t TickCount() = 0;
 };
-

@@ -300,8 +300,7 @@ void SetupController::OnBtnInstall() {
 
 bool SetupController::PreInstallCheck() {
   std::wstring folder;
-  const bool passed =
-      RunPreInstallChecks(window_, services_, is64Edition_, packageSize_, folder);
+  const bool passed = RunPreInstallChecks(window_, services_, is64Edition_, packageSize_, folder);
   if (folder.empty()) return false;
   // Compared with the proposed folder, not with the one before: a folder
   // taken from the folder dialog is stored at once, and would otherwise be

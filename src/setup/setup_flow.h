@@ -35,10 +35,10 @@ enum SetupAnimation : int32_t {
 constexpr int kCountdownStart = 30;
 
 enum class FlowEvent {
-  kCountdownTick,    // a second of the countdown passed
-  kCustomOpened,     // the custom options opened
-  kInstallButton,    // the main button: install, "Try Again" or start
-  kChecksPassed,     // the checks before the installation passed
+  kCountdownTick,  // a second of the countdown passed
+  kCustomOpened,   // the custom options opened
+  kInstallButton,  // the main button: install, "Try Again" or start
+  kChecksPassed,   // the checks before the installation passed
   kDownloadSucceeded,
   kDownloadFailed,   // a failed download or a missing descriptor
   kInstallFailed,    // the unpacking failed
@@ -54,20 +54,20 @@ enum class FlowEvent {
 
 enum class FlowAction {
   kNothing,
-  kShowCountdown,           // show the seconds of the step
-  kShowCountdownAndStart,   // show them, then start as the install button does
-  kStopCountdown,           // for good: nothing starts it again
-  kRunChecks,               // the checks before the installation (pages 0 and 3)
-  kIgnoreButton,            // page 1: the button does nothing
-  kStartProduct,            // page 2's start button: start the product, then close
-  kStartRun,                // page 1's controls, the worker starts
-  kShowInstallation,        // page 1 with the installation picture
-  kShowFailurePage,         // page 3
-  kShowFinishedPage,        // page 2, its start button only while AllowEnd
-  kStartProductAndClose,    // after a successful installation
-  kAskBeforeClosing,        // question text 87
-  kClose,                   // hide, end report, end the dialog
-  kEndAtOnce,               // Escape: end without question and report
+  kShowCountdown,          // show the seconds of the step
+  kShowCountdownAndStart,  // show them, then start as the install button does
+  kStopCountdown,          // for good: nothing starts it again
+  kRunChecks,              // the checks before the installation (pages 0 and 3)
+  kIgnoreButton,           // page 1: the button does nothing
+  kStartProduct,           // page 2's start button: start the product, then close
+  kStartRun,               // page 1's controls, the worker starts
+  kShowInstallation,       // page 1 with the installation picture
+  kShowFailurePage,        // page 3
+  kShowFinishedPage,       // page 2, its start button only while AllowEnd
+  kStartProductAndClose,   // after a successful installation
+  kAskBeforeClosing,       // question text 87
+  kClose,                  // hide, end report, end the dialog
+  kEndAtOnce,              // Escape: end without question and report
 };
 
 struct FlowStep {

@@ -5,10 +5,10 @@
 
 #include "config/product_answers.h"
 #include "config/product_config.h"
-#include "resources/resource_ids.h"
-#include "setup/system_support.h"
 #include "install/uninstall_key.h"
 #include "install/uninstall_lookup.h"
+#include "resources/resource_ids.h"
+#include "setup/system_support.h"
 #include "stats/cookie_token.h"
 #include "stats/machine_identity.h"
 #include "stats/registered_email.h"

@@ -93,4 +93,3 @@ class ISetupWindow {
   // Something shown changed.
   virtual void Invalidate() = 0;
 };
-

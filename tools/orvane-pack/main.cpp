@@ -5,11 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "install/install_error.h"
+#include "install/package_unpack.h"
 #include "pack_options.h"
 #include "package_builder.h"
 #include "package_report.h"
-#include "install/install_error.h"
-#include "install/package_unpack.h"
 #include "system/text_convert.h"
 
 namespace {
