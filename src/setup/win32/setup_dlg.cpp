@@ -800,14 +800,11 @@ void SetupDlg::OnPaint() {
   EndPaint(window_, &paint);
 }
 
-std::shared_ptr<SetupDlg>& SetupDlgInstance() {
-  static std::shared_ptr<SetupDlg> instance;
-  return instance;
-}
-
 INT_PTR CALLBACK SetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<SetupDlg> dialog = SetupDlgInstance();
-  if (!dialog) return 0;
+  // The dialog object comes with WM_INITDIALOG and stays with its window.
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(window, DWLP_USER, lParam);
+  auto* dialog = reinterpret_cast<SetupDlg*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (dialog == nullptr) return 0;
   SetupWindowShadow().Create(window, true);
   return dialog->DialogProc(window, message, wParam, lParam);
 }

@@ -124,9 +124,7 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   bool sized_ = false;
 };
 
-// The process-wide setup window object, alive while its dialog runs.
-std::shared_ptr<SetupDlg>& SetupDlgInstance();
-
-// Dialog procedure given to DialogBoxParamW: attaches the drop shadow and
-// forwards every message to the SetupDlg object; 0 while none exists.
+// Dialog procedure given to DialogBoxParamW with the SetupDlg object as its
+// parameter: attaches the drop shadow and forwards every message to that
+// object; 0 before WM_INITDIALOG brought it.
 INT_PTR CALLBACK SetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
