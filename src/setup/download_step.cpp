@@ -87,16 +87,7 @@ DownloadResult DownloadStep::Run(const std::wstring& file, bool is64Edition,
     std::lock_guard<std::mutex> hold(stateLock_);
     startTick_ = startTick;
   }
-  // The engine is asked outside the lock: its threads take that lock in
-  // their events.
-  while (!steps.cancelled() && (running->IsDownloading() || !Ended())) {
-    const bool fallback = running->IsUsingFallback();
-    {
-      std::lock_guard<std::mutex> hold(stateLock_);
-      usedFallback_ = fallback;
-    }
-    services_.Sleep(kPollMs);
-  }
+  AwaitEnd(*running, steps);
   if (steps.cancelled()) {
     // The engine stops and its threads are waited for here, so none of them
     // calls back into a flow that goes away. The end report then says the
@@ -109,6 +100,19 @@ DownloadResult DownloadStep::Run(const std::wstring& file, bool is64Edition,
   result.seconds = static_cast<int>((services_.TickCount() - startTick) / 1000);
   services_.Sleep(kAfterDownloadMs);
   return Settle(*running, std::move(result), steps);
+}
+
+void DownloadStep::AwaitEnd(IDownloader& engine, const DownloadSteps& steps) {
+  // The engine is asked outside the lock: its threads take that lock in
+  // their events.
+  while (!steps.cancelled() && (engine.IsDownloading() || !Ended())) {
+    const bool fallback = engine.IsUsingFallback();
+    {
+      std::lock_guard<std::mutex> hold(stateLock_);
+      usedFallback_ = fallback;
+    }
+    services_.Sleep(kPollMs);
+  }
 }
 
 DownloadResult DownloadStep::Settle(IDownloader& engine, DownloadResult result,

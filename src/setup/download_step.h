@@ -67,6 +67,8 @@ class DownloadStep {
   uint32_t StartTick() const;
 
  private:
+  // Polls once a second until the engine ended or the window closes.
+  void AwaitEnd(IDownloader& engine, const DownloadSteps& steps);
   // The engine's end: the outcome for the statistics and the result.
   DownloadResult Settle(IDownloader& engine, DownloadResult result, const DownloadSteps& steps);
   void Release();  // stops nothing: the engine's destructor waits for its threads
