@@ -7,14 +7,13 @@
 #include "install/unpack_events.h"
 #include "system/read_at_source.h"
 
-// Receives the archiver's progress and errors. The slot order of the two
-// operations is part of the interface: keep it.
+// Receives the archiver's progress and errors.
 class I7zFileInfoCallback {
  public:
-  virtual void OnProgress(int position) = 0;  // 0
-  virtual void OnError(int code) = 0;         // 1
+  virtual void OnProgress(int position) = 0;
+  virtual void OnError(int code) = 0;
   // Asked before each file is written: true stops the unpacking there.
-  virtual bool IsCancelled() { return false; }  // 2
+  virtual bool IsCancelled() { return false; }
 
  protected:
   ~I7zFileInfoCallback() = default;

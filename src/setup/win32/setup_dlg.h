@@ -21,7 +21,9 @@
 #include "ui/win32/common_dlg.h"
 #include "ui/win32/skin_drawing.h"
 
-class SetupDlg : public CommonDlg, public ISetupWindow {
+// The window the controller sees (ISetupWindow) is this class's own business:
+// its public face is the dialog's.
+class SetupDlg : public CommonDlg, private ISetupWindow {
  public:
   static constexpr int kDesignWidth = kSetupDesignWidth;
   static constexpr int kDesignHeight = kSetupDesignHeight;
@@ -36,6 +38,7 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   INT_PTR OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
 
+ private:
   // ISetupWindow.
   void ShowControl(SetupControl control, bool show) override;
   void EnableControl(SetupControl control, bool enable) override;
@@ -61,7 +64,6 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   void EndDialog() override;
   void Invalidate() override;
 
- private:
   void LoadPictures();
   void CreateControls();
   void OnBtnBrowse();
