@@ -47,8 +47,6 @@ class ISetupServices {
   virtual bool CreateDirectoryChain(const std::wstring& folder) = 0;
   virtual bool FolderExists(const std::wstring& folder) = 0;
   virtual uint64_t FreeSpaceMB(wchar_t drive) = 0;
-  virtual bool FileExists(const std::wstring& path) = 0;
-  virtual void DeleteFile(const std::wstring& path) = 0;
   // Download target: the Downloads sub-folder of the product with `file`,
   // its folder chain made.
   virtual std::wstring DownloadTarget(const std::wstring& file) = 0;

@@ -92,8 +92,6 @@ bool SystemSetupServices::CreateDirectoryChain(const std::wstring& folder) {
 }
 bool SystemSetupServices::FolderExists(const std::wstring& folder) { return ::FileExists(folder); }
 uint64_t SystemSetupServices::FreeSpaceMB(wchar_t drive) { return GetDiskFreeSpaceMB(drive); }
-bool SystemSetupServices::FileExists(const std::wstring& path) { return ::FileExists(path); }
-void SystemSetupServices::DeleteFile(const std::wstring& path) { DeleteFileAt(path); }
 
 std::wstring SystemSetupServices::DownloadTarget(const std::wstring& file) {
   // The folder chain is made refusing links (the profile is the user's to

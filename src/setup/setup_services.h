@@ -21,8 +21,6 @@ class SystemSetupServices : public ISetupServices {
   bool CreateDirectoryChain(const std::wstring& folder) override;
   bool FolderExists(const std::wstring& folder) override;
   uint64_t FreeSpaceMB(wchar_t drive) override;
-  bool FileExists(const std::wstring& path) override;
-  void DeleteFile(const std::wstring& path) override;
   std::wstring DownloadTarget(const std::wstring& file) override;
   std::wstring OldVersionInstallPath(const std::string& keyName) override;
   std::wstring ProgramFilesSubPath(const std::wstring& sub, bool native) override;

@@ -243,10 +243,6 @@ class FakeServices : public ISetupServices {
   }
   bool FolderExists(const std::wstring& folder) override { return folders.count(folder) != 0; }
   uint64_t FreeSpaceMB(wchar_t) override { return freeMB; }
-  bool FileExists(const std::wstring& path) override {
-    return path == L"D:\\Downloads\\" + lastFile;
-  }
-  void DeleteFile(const std::wstring&) override {}
   std::wstring DownloadTarget(const std::wstring& file) override {
     lastFile = file;
     return L"D:\\Downloads\\" + file;
