@@ -118,22 +118,20 @@ InstallResult PackageInstaller::Unpack() {
 
   if (Cancelled()) return EndCancelled(true);
   SetRandomToken(NewRandomToken());
-  InstallResult result;
-  result.status = InstallStatus::kInstalled;
-  result.error = unpacked.error;
-  result.errorName = InstallErrorName(unpacked.error);
-  result.programFolder = programFolder_;
-  result.newInstall = newInstall_;
-  return result;
+  return Result(InstallStatus::kInstalled, unpacked.error);
 }
 
 InstallResult PackageInstaller::Failed(const UnpackResult& unpacked) {
   WriteLog("Install File FAILED error code = %0X, last error = %d.\n",
            static_cast<unsigned>(unpacked.code), unpacked.error);
+  return Result(InstallStatus::kFailed, unpacked.error);
+}
+
+InstallResult PackageInstaller::Result(InstallStatus status, int error) const {
   InstallResult result;
-  result.status = InstallStatus::kFailed;
-  result.error = unpacked.error;
-  result.errorName = InstallErrorName(unpacked.error);
+  result.status = status;
+  result.error = error;
+  result.errorName = InstallErrorName(error);
   result.programFolder = programFolder_;
   result.newInstall = newInstall_;
   return result;
@@ -180,11 +178,7 @@ InstallResult PackageInstaller::EndCancelled(bool shortcutsMade) {
     WriteLog("Install cancelled : the new files are removed.\n");
   }
   com_.reset();
-  InstallResult result;
-  result.status = InstallStatus::kCancelled;
-  result.programFolder = programFolder_;
-  result.newInstall = newInstall_;
-  return result;
+  return Result(InstallStatus::kCancelled, kInstallNoError);
 }
 
 void PackageInstaller::StartTokenChecker(const std::wstring& programFolder) {

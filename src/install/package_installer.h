@@ -128,6 +128,7 @@ class PackageInstaller {
   // shortcuts go again, an earlier installation keeps what it has.
   InstallResult EndCancelled(bool shortcutsMade);
   InstallResult Failed(const UnpackResult& unpacked);
+  InstallResult Result(InstallStatus status, int error) const;
 
   IInstallObserver& observer_;
   const InstallChoices choices_;

@@ -96,10 +96,6 @@ class SetupController : private IInstallObserver {
   void OpenTermsPage();
   void OpenPrivacyPage();
 
-  // The installation worker's body: the download, then the installation.
-  void DoInstall();
-  // The closing sequence: stop, wait, end report, the folder's list.
-  void CloseWorker();
   // Blocks until the installation worker ended.
   void JoinWorker();
   // Waits for the start-report thread (tests, shutdown).
@@ -131,6 +127,10 @@ class SetupController : private IInstallObserver {
 
   void OnCountdownTick();
   void OnCustomCheck();
+  // The installation worker's body: the download, then the installation.
+  void DoInstall();
+  // The closing sequence: stop, wait, end report, the folder's list.
+  void CloseWorker();
   // The controls of a page (the flow holds the page itself).
   void SetPage(int page);
   void StartWorker();
