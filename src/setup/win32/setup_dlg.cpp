@@ -375,7 +375,8 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
   CreateControls();
   sized_ = true;
 
-  controller_ = std::make_unique<SetupController>(*this, services_);
+  ISetupWindow& face = *this;  // the controller's view of this window
+  controller_ = std::make_unique<SetupController>(face, services_);
   SetupIdentity identity;
   identity.installOption = installOption_;
   identity.installSource = installSource_;
