@@ -1,22 +1,5 @@
 #include "install/install_error.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<int>& LastInstallError() {
-  static std::atomic<int> code{kInstallNoError};
-  return code;
-}
-
-}  // namespace
-
-int GetLastInstallError() { return LastInstallError().load(); }
-
-void SetLastInstallError(int code) { LastInstallError().store(code); }
-
-std::string GetLastInstallErrorName() { return InstallErrorName(GetLastInstallError()); }
-
 std::string InstallErrorName(int code) {
   switch (code) {
     case kInstallNoError:

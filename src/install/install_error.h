@@ -1,5 +1,5 @@
-// The last install error: one process-wide number that every failure of
-// UnpackPackage sets, and its name for the statistics.
+// The install errors: the number a failed unpacking names in its result,
+// and its name for the statistics.
 #pragma once
 #include <string>
 
@@ -18,9 +18,6 @@ enum InstallErrorCode : int {
   kInstallUnzipFileError = 10008,
 };
 
-int GetLastInstallError();
-void SetLastInstallError(int code);
 // "NoError", "PointNull", ... ("MallocBrror" as the statistics know it); any
 // other value as its decimal number.
-std::string GetLastInstallErrorName();
 std::string InstallErrorName(int code);

@@ -42,16 +42,19 @@ void RealWait(unsigned milliseconds) {
 
 }  // namespace
 
-PackageInstaller::PackageInstaller(IInstallWindow& window, InstallChoices choices,
+PackageInstaller::PackageInstaller(IInstallObserver& observer, InstallChoices choices,
                                    std::shared_ptr<const IProductConfig> config)
-    : window_(window),
+    : observer_(observer),
       choices_(std::move(choices)),
       package_(choices_.package),
       config_(std::move(config)),
       wait_(&RealWait),
       programFolder_(choices_.programFolder) {}
 
-PackageInstaller::~PackageInstaller() { WaitForTokenChecker(); }
+PackageInstaller::~PackageInstaller() {
+  WaitForTokenChecker();
+  com_.reset();
+}
 
 void PackageInstaller::SetWaitForTesting(std::function<void(unsigned)> wait) {
   wait_ = std::move(wait);
@@ -71,7 +74,7 @@ void PackageInstaller::WaitForTokenChecker() {
   if (tokenChecker_.joinable()) tokenChecker_.join();
 }
 
-bool PackageInstaller::Install() {
+InstallResult PackageInstaller::Unpack() {
   const IProductConfig& config = *config_;
   const bool is64 = choices_.is64Edition;
   WriteLog("Do Install File : %s", WideToOem(choices_.packagePath).c_str());
@@ -84,91 +87,98 @@ bool PackageInstaller::Install() {
   programFolder_ = folder;
   WriteLog("Install Path : %s", WideToOem(folder).c_str());
 
-  const bool newInstall = IsNewInstall(folder);
-
-  // What a new installation's folder holds before anything is written
-  // there: a cancel takes away what was added since, and only that.
-  const FolderSnapshot before = newInstall ? FolderSnapshot::Take(folder) : FolderSnapshot();
+  newInstall_ = IsNewInstall(folder);
+  if (newInstall_) before_ = std::make_unique<FolderSnapshot>(FolderSnapshot::Take(folder));
 
   CloseNamedProcesses(config.GetProcessNames());
   WriteLog("Begin depack file.\n");
   if (!MoveDelayRemoveFiles(folder, restartRequired_)) WriteLog("process Before Install Error.\n");
-  if (Cancelled()) return EndCancelled(newInstall, &before, false);
-  const HResult result =
+  if (Cancelled()) return EndCancelled(false);
+  const UnpackResult unpacked =
       package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
   package_.reset();  // the unpacking has ended: the package is let go
-  installSucceeded_ = result >= 0;
-  if (result == kE_ABORT || Cancelled()) {
+  installSucceeded_ = unpacked.code >= 0;
+  if (unpacked.code == kE_ABORT || Cancelled()) {
     installSucceeded_ = false;
-    return EndCancelled(newInstall, &before, false);
+    return EndCancelled(false);
   }
-  if (result < 0) {
-    WriteLog("Install File FAILED error code = %0X, last error = %d.\n",
-             static_cast<unsigned>(result), GetLastInstallError());
-    window_.EnterFinishedState();
-    window_.ReportInstallFailure(GetLastInstallError(), GetLastInstallErrorName());
-    return false;
-  }
+  if (unpacked.code < 0) return Failed(unpacked);
 
   progress_ = 1000;
-  folder = GetProgramFolder();
-  programFolder_ = folder;
-  const std::wstring mainExe =
-      AnsiToWide(is64 ? config.GetMainExeName64() : config.GetMainExeName32());
-  {
-    ComLibraryScope com;
-    ShortcutRecord record;
-    record.programFolder = folder;
-    record.mainExeName = mainExe;
-    record.shortcutName = AnsiToWide(GetShortcutName(config, is64, config.GetProductName()));
-    record.desktop = choices_.desktopShortcut;
-    if (Cancelled()) return EndCancelled(newInstall, &before, false);
-    MakeInstallShortcuts(record, is64);
+  programFolder_ = unpacked.programFolder;
+  mainExe_ = AnsiToWide(is64 ? config.GetMainExeName64() : config.GetMainExeName32());
+  com_ = std::make_unique<ComLibraryScope>();
+  if (Cancelled()) return EndCancelled(false);
+  MakeShortcuts();
 
-    if (Cancelled()) return EndCancelled(newInstall, &before, true);
-    StartTokenChecker(folder);
-    for (int i = 0; i < kShellIconRefreshes; ++i) RefreshShellIcons();
-    WriteLog("Refresh Icons Finish.");
+  if (Cancelled()) return EndCancelled(true);
+  StartTokenChecker(programFolder_);
+  for (int i = 0; i < kShellIconRefreshes; ++i) RefreshShellIcons();
+  WriteLog("Refresh Icons Finish.");
 
-    if (Cancelled()) return EndCancelled(newInstall, &before, true);
-    SetRandomToken(NewRandomToken());
-    window_.OpenFinishPage(newInstall);
-    WriteLog("New : %d\n", newInstall ? 1 : 0);
-    window_.ReportInstallSuccess();
+  if (Cancelled()) return EndCancelled(true);
+  SetRandomToken(NewRandomToken());
+  return Result(InstallStatus::kInstalled, unpacked.error);
+}
 
-    if (Cancelled()) return EndCancelled(newInstall, &before, true);
-    RunMainExeInstall(folder, mainExe, newInstall, restartRequired_);
+InstallResult PackageInstaller::Failed(const UnpackResult& unpacked) {
+  WriteLog("Install File FAILED error code = %0X, last error = %d.\n",
+           static_cast<unsigned>(unpacked.code), unpacked.error);
+  return Result(InstallStatus::kFailed, unpacked.error);
+}
 
-    WriteLog("UpdateCtrlStatus(AfterInstall)");
-    window_.EnterFinishedState();
+InstallResult PackageInstaller::Result(InstallStatus status, int error) const {
+  InstallResult result;
+  result.status = status;
+  result.error = error;
+  result.errorName = InstallErrorName(error);
+  result.programFolder = programFolder_;
+  result.newInstall = newInstall_;
+  return result;
+}
+
+void PackageInstaller::MakeShortcuts() {
+  ShortcutRecord record;
+  record.programFolder = programFolder_;
+  record.mainExeName = mainExe_;
+  record.shortcutName =
+      AnsiToWide(GetShortcutName(*config_, choices_.is64Edition, config_->GetProductName()));
+  record.desktop = choices_.desktopShortcut;
+  MakeInstallShortcuts(record, choices_.is64Edition);
+}
+
+bool PackageInstaller::RunMainExe() {
+  if (Cancelled()) {
+    EndCancelled(true);
+    return false;
   }
-
-  // Once the main executable has run, the product is installed: it is
-  // registered so that it can be removed, but not started after a cancel.
-  const int cfgFlags = (choices_.desktopShortcut ? kCfgFlagDesktopShortcut : 0) |
-                       (choices_.joinPlan ? kCfgFlagJoinPlan : 0);
-  WriteUninstallEntry(MakeUninstallEntryInput(config, is64, folder, choices_.version,
-                                              choices_.releaseDate, cfgFlags));
-  WriteLog("Finish(AfterInstall)");
-  window_.ReportInstallEnd();
-  if (choices_.runAfterInstall && !Cancelled()) window_.StartInstalledProduct();
+  RunMainExeInstall(programFolder_, mainExe_, newInstall_, restartRequired_);
+  com_.reset();
   return true;
 }
 
-bool PackageInstaller::EndCancelled(bool newInstall, const FolderSnapshot* before,
-                                    bool shortcutsMade) {
-  WriteLog("Install cancelled : new(%d).\n", newInstall ? 1 : 0);
-  if (!newInstall) return false;  // an earlier installation keeps what it has
-  WaitForTokenChecker();          // it reads the folder that goes now
-  if (before != nullptr) before->RemoveAdded(programFolder_);
-  if (shortcutsMade) {
-    const std::wstring name =
-        AnsiToWide(GetShortcutName(*config_, choices_.is64Edition, config_->GetProductName()));
-    RemoveOldShortcuts(name);
-    DeleteShortcutFile(DESKTOP, name + L".lnk");
+void PackageInstaller::Register() {
+  const int cfgFlags = (choices_.desktopShortcut ? kCfgFlagDesktopShortcut : 0) |
+                       (choices_.joinPlan ? kCfgFlagJoinPlan : 0);
+  WriteUninstallEntry(MakeUninstallEntryInput(*config_, choices_.is64Edition, programFolder_,
+                                              choices_.version, choices_.releaseDate, cfgFlags));
+}
+
+InstallResult PackageInstaller::EndCancelled(bool shortcutsMade) {
+  WriteLog("Install cancelled : new(%d).\n", newInstall_ ? 1 : 0);
+  if (newInstall_) {
+    WaitForTokenChecker();  // it reads the folder that goes now
+    if (before_) before_->RemoveAdded(programFolder_);
+    if (shortcutsMade) {
+      const std::wstring name =
+          AnsiToWide(GetShortcutName(*config_, choices_.is64Edition, config_->GetProductName()));
+      RemoveOldShortcuts(name);
+      DeleteShortcutFile(DESKTOP, name + L".lnk");
+    }
+    WriteLog("Install cancelled : the new files are removed.\n");
   }
-  WriteLog("Install cancelled : the new files are removed.\n");
-  return false;
+  com_.reset();
+  return Result(InstallStatus::kCancelled, kInstallNoError);
 }
 
 void PackageInstaller::StartTokenChecker(const std::wstring& programFolder) {
@@ -176,7 +186,7 @@ void PackageInstaller::StartTokenChecker(const std::wstring& programFolder) {
   checkerDone_ = false;
   TokenCheckerCalls calls;
   calls.lookUpCookieToken = [this](const std::wstring& folder) {
-    window_.LookUpCookieToken(folder);
+    observer_.LookUpCookieToken(folder);
   };
   calls.wait = wait_;
   tokenChecker_ = std::thread([this, programFolder, calls] {
@@ -243,21 +253,21 @@ bool PackageInstaller::RunMainExeInstall(const std::wstring& programFolder,
   return true;
 }
 
-HResult PackageInstaller::InstallFile(const IReadAtSource& package,
-                                      const std::wstring& programFolder) {
-  const HResult result = UnpackPackage(
+UnpackResult PackageInstaller::InstallFile(const IReadAtSource& package,
+                                           const std::wstring& programFolder) {
+  const UnpackResult result = UnpackPackage(
       package, [this](int code, int value, void*) { OnInstallProgress(code, value); },
       programFolder.c_str(), true, true, [this] { return Cancelled(); });
-  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
+  WriteLog("Install File Result %0X", static_cast<unsigned>(result.code));
   return result;
 }
 
-HResult PackageInstaller::InstallFile(const std::wstring& packagePath,
-                                      const std::wstring& programFolder) {
-  const HResult result = UnpackPackage(
+UnpackResult PackageInstaller::InstallFile(const std::wstring& packagePath,
+                                           const std::wstring& programFolder) {
+  const UnpackResult result = UnpackPackage(
       packagePath.c_str(), [this](int code, int value, void*) { OnInstallProgress(code, value); },
       programFolder.c_str(), true, true, [this] { return Cancelled(); });
-  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
+  WriteLog("Install File Result %0X", static_cast<unsigned>(result.code));
   return result;
 }
 
@@ -330,12 +340,12 @@ void PackageInstaller::OnInstallProgress(int code, int value) {
       wait_(kEventPauseMs);
       break;
     case kUnpackFailed:
-      window_.ShowInstallFailedBox();
+      observer_.OnUnpackFailed();
       installSucceeded_ = false;
       wait_(kEventPauseMs);
       break;
     default:  // kUnpackArchiveError and anything else move nothing
       return;
   }
-  window_.WriteInfoView("pos:" + std::to_string(progress_.load()));
+  observer_.OnInstallProgress(progress_.load());
 }

@@ -1,10 +1,11 @@
-// The installation of a downloaded package, in its fixed order: stop the
-// product's processes, settle the program folder, unpack, make the
-// shortcuts, start the token step, open the finish page, run the product's
-// main executable with "/install", write the uninstall entry and hand over
-// to the finish. The setup window runs it on its installation worker thread
-// and answers, through IInstallWindow, for what belongs to the window, the
-// statistics and the finish.
+// The installation of a downloaded package, in its fixed order, as three
+// steps that the setup's flow runs one after the other on its installation
+// worker: Unpack (stop the product's processes, settle the program folder,
+// unpack, make the shortcuts, start the token step), RunMainExe (the
+// product's main executable with "/install") and Register (the uninstall
+// entry). Each step returns what it did; what the window, the statistics and
+// the finish make of it is the flow's business. While a step runs, the
+// installer tells an IInstallObserver how far the unpacking is.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -15,30 +16,38 @@
 #include <thread>
 
 #include "config/product_config.h"
+#include "install/package_unpack.h"
 #include "system/read_at_source.h"
 #include "system/result_codes.h"
 
-class IInstallWindow {
+class ComLibraryScope;
+class FolderSnapshot;
+
+// What the installation reports while it runs.
+class IInstallObserver {
  public:
-  virtual ~IInstallWindow() = default;
-  // The window's finished state (page 2 of the flow).
-  virtual void EnterFinishedState() = 0;
-  // The plain message box "Install Failed!", caption "ERROR", button OK,
-  // owned by the window.
-  virtual void ShowInstallFailedBox() = 0;
-  // The statistics record: failure with the error number and name, success,
-  // and the report at the end of the installation.
-  virtual void ReportInstallFailure(int error, const std::string& errorName) = 0;
-  virtual void ReportInstallSuccess() = 0;
-  virtual void ReportInstallEnd() = 0;
-  // The finish page in the browser, told whether this is a new installation.
-  virtual void OpenFinishPage(bool newInstall) = 0;
-  // Starts the product with " --installmode --runapp" and closes the setup.
-  virtual void StartInstalledProduct() = 0;
-  // The cookie-token lookup of the token step (on the token thread).
+  virtual ~IInstallObserver() = default;
+  // The unpacking moved to `perMille` (also when it started, ended or failed).
+  virtual void OnInstallProgress(int perMille) = 0;
+  // The unpacking failed; called before the progress of that failure.
+  virtual void OnUnpackFailed() = 0;
+  // The token step's cookie-token lookup (on the token thread).
   virtual void LookUpCookieToken(const std::wstring& programFolder) = 0;
-  // A line for the information view; dropped while the view is off.
-  virtual void WriteInfoView(const std::string& text) = 0;
+};
+
+enum class InstallStatus {
+  kInstalled,  // the step did its work
+  kFailed,     // the unpacking failed: nothing follows
+  kCancelled,  // the user cancelled: nothing follows, a new installation's files are gone
+};
+
+// What the unpacking step did.
+struct InstallResult {
+  InstallStatus status = InstallStatus::kFailed;
+  int error = 0;               // the install error (install_error.h) of a failure
+  std::string errorName;       // its name for the statistics
+  std::wstring programFolder;  // the folder the files went to
+  bool newInstall = false;     // no earlier installation was found
 };
 
 // The window's members the installation reads.
@@ -47,14 +56,13 @@ struct InstallChoices {
   // The downloaded package, held open since its verification; every byte
   // the installation takes from it is read through this.
   std::shared_ptr<const IReadAtSource> package;
-  // Set when the user cancels: the installation stops at the next file, and
-  // runs, opens and starts nothing after that. May be null.
-  const std::atomic<bool>* cancel = nullptr;
+  // True once the user cancelled: the installation stops at the next file,
+  // and runs and makes nothing after that. May be empty.
+  std::function<bool()> cancelled;
   std::wstring programFolder;  // as chosen
   bool is64Edition = false;
   bool joinPlan = false;         // the plan check box
   bool desktopShortcut = false;  // the desktop check box
-  bool runAfterInstall = false;  // the run-after-installation check box
   std::string option;            // run options
   std::string source;
   std::string appFrom;
@@ -68,26 +76,31 @@ constexpr int kMainExePolls = 1800;
 
 class PackageInstaller {
  public:
-  PackageInstaller(IInstallWindow& window, InstallChoices choices,
+  PackageInstaller(IInstallObserver& observer, InstallChoices choices,
                    std::shared_ptr<const IProductConfig> config = GetProductConfig());
   // Waits for the token step.
   virtual ~PackageInstaller();
   PackageInstaller(const PackageInstaller&) = delete;
   PackageInstaller& operator=(const PackageInstaller&) = delete;
 
-  // The installation order. True when the package was unpacked (the product
-  // is then installed and registered). False as well when it was cancelled
-  // (Cancelled()): nothing is reported then, a new installation's files are
-  // removed again and an earlier installation keeps what it has.
-  bool Install();
-  bool Cancelled() const { return choices_.cancel != nullptr && choices_.cancel->load(); }
+  // The steps, in their order; each after the one before it succeeded.
+  // Unpack: processes, folder, files, shortcuts, token step, shell icons.
+  InstallResult Unpack();
+  // The main executable with "/install"; false when the installation was
+  // cancelled before it (the new files are then gone again).
+  bool RunMainExe();
+  // The uninstall entry: the product can be removed once its main
+  // executable has run, even after a cancel.
+  void Register();
 
-  // The window's operations, in its table's order.
+  bool Cancelled() const { return choices_.cancelled && choices_.cancelled(); }
+
   virtual bool RunMainExeInstall(const std::wstring& programFolder, const std::wstring& mainExeName,
                                  bool newInstall, bool& restartRequired);
-  virtual HResult InstallFile(const std::wstring& packagePath, const std::wstring& programFolder);
-  // The same over the held package (what Install calls when it has one).
-  virtual HResult InstallFile(const IReadAtSource& package, const std::wstring& programFolder);
+  virtual UnpackResult InstallFile(const std::wstring& packagePath,
+                                   const std::wstring& programFolder);
+  // The same over the held package (what Unpack calls when it has one).
+  virtual UnpackResult InstallFile(const IReadAtSource& package, const std::wstring& programFolder);
   virtual bool MoveDelayRemoveFiles(const std::wstring& programFolder, bool& restartRequired);
   virtual bool IsNewInstall(const std::wstring& programFolder);
   virtual bool IsRestartRequiredByExitCode(uint32_t exitCode);
@@ -110,10 +123,14 @@ class PackageInstaller {
 
  private:
   void StartTokenChecker(const std::wstring& programFolder);
-  // The end of a cancelled installation (see Install).
-  bool EndCancelled(bool newInstall, const class FolderSnapshot* before, bool shortcutsMade);
+  void MakeShortcuts();
+  // The end of a cancelled installation: a new installation's files and
+  // shortcuts go again, an earlier installation keeps what it has.
+  InstallResult EndCancelled(bool shortcutsMade);
+  InstallResult Failed(const UnpackResult& unpacked);
+  InstallResult Result(InstallStatus status, int error) const;
 
-  IInstallWindow& window_;
+  IInstallObserver& observer_;
   const InstallChoices choices_;
   // The package, let go once the unpacking has ended.
   std::shared_ptr<const IReadAtSource> package_;
@@ -121,6 +138,14 @@ class PackageInstaller {
   std::function<void(unsigned)> wait_;
 
   std::wstring programFolder_;
+  std::wstring mainExe_;
+  bool newInstall_ = false;
+  // What a new installation's folder held before: a cancel takes away what
+  // was added since, and only that.
+  std::unique_ptr<FolderSnapshot> before_;
+  // COM is initialised on the worker from the shortcuts to the main
+  // executable's run.
+  std::unique_ptr<ComLibraryScope> com_;
   bool restartRequired_ = false;
   std::atomic<int> progress_{0};
   std::atomic<bool> installSucceeded_{false};

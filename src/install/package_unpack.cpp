@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -21,21 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex& ProgramFolderLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::wstring& ProgramFolderValue() {
-  static std::wstring folder;
-  return folder;
-}
-
-void SetProgramFolder(const std::wstring& folder) {
-  std::lock_guard<std::mutex> hold(ProgramFolderLock());
-  ProgramFolderValue() = folder;
-}
 
 // The low 32 bits, as the log's "%d" shows them.
 int Low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
@@ -63,11 +47,13 @@ class Unpacker {
     if (callback_) callback_(code, value, nullptr);
   }
   HResult Fail(int error, int reportValue = kInstallSetupFileError) {
-    SetLastInstallError(error);
+    error_ = error;
     Report(kUnpackFailed, reportValue);
     return kE_FAIL;
   }
   HResult Run(const IReadAtSource& package, const wchar_t* programFolder, bool writeUninstaller);
+  // What the run did: its answer, its error and the folder it settled.
+  UnpackResult Result(HResult code) const { return UnpackResult{code, error_, folder_}; }
 
  private:
   bool Cancelled() const { return cancelled_ && cancelled_(); }
@@ -78,6 +64,7 @@ class Unpacker {
   const UnpackCallback& callback_;
   const UnpackCancelCheck& cancelled_;
   std::wstring folder_;
+  int error_ = kInstallNoError;
   PackageHeader header_;
   C7ZOperator* operator_ = nullptr;
 };
@@ -107,7 +94,6 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
                            folder_);
     WriteLog("GetProgramPath lpszProgram. \n");
   }
-  SetProgramFolder(folder_);
   WriteLog("lpszProgram path :%s \n", WideToOem(folder_).c_str());
 
   std::error_code error;
@@ -201,21 +187,18 @@ HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
 
 }  // namespace
 
-HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
-                      const UnpackCancelCheck& cancelled) {
+UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
+                           const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                           const UnpackCancelCheck& cancelled) {
   Unpacker unpacker(callback, cancelled);
   unpacker.Report(kUnpackStarted, 0);
-  return unpacker.Run(package, programFolder, writeUninstaller);
+  return unpacker.Result(unpacker.Run(package, programFolder, writeUninstaller));
 }
 
-HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
-                      const UnpackCancelCheck& cancelled) {
-  if (packagePath == nullptr) {
-    SetLastInstallError(kInstallPointNull);
-    return kE_POINTER;
-  }
+UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
+                           const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                           const UnpackCancelCheck& cancelled) {
+  if (packagePath == nullptr) return UnpackResult{kE_POINTER, kInstallPointNull, std::wstring()};
   Unpacker unpacker(callback, cancelled);
   unpacker.Report(kUnpackStarted, 0);
   FileReadAtSource package;
@@ -223,12 +206,7 @@ HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback
   if (!package.Open(packagePath, error)) {
     unpacker.Fail(error);
     WriteLog("Open file error %d.\n", error);
-    return kE_FAIL;
+    return unpacker.Result(kE_FAIL);
   }
-  return unpacker.Run(package, programFolder, writeUninstaller);
-}
-
-std::wstring GetProgramFolder() {
-  std::lock_guard<std::mutex> hold(ProgramFolderLock());
-  return ProgramFolderValue();
+  return unpacker.Result(unpacker.Run(package, programFolder, writeUninstaller));
 }

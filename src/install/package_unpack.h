@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "install/install_error.h"
 #include "install/unpack_events.h"
 #include "system/read_at_source.h"
 #include "system/result_codes.h"
@@ -15,25 +16,29 @@
 // memory path's; both read the archive in place.
 constexpr uint64_t kUnpackThroughFileAbove = 524288000;  // 500 MiB
 
+// What one unpacking did.
+struct UnpackResult {
+  HResult code = kS_OK;         // S_OK, E_FAIL, E_ABORT (cancelled) or E_POINTER
+  int error = kInstallNoError;  // set by every failure (install_error.h)
+  std::wstring programFolder;   // the folder it settled; empty when it failed before
+};
+
 // Unpacks `package` into `programFolder` (made when missing), or, when that
 // is null or empty, into the header's folder name below Program Files. With
 // `writeUninstaller`, writes the uninstaller bytes as "uninstall.exe" and
 // the header as "uninstall.exe.bin" there. Answers S_OK or E_FAIL; every
-// failure sets the last install error (install_error.h) and reports (2, ...)
-// to `callback`. `removeTemp` is kept for the callers: nothing temporary is
+// failure names its install error in the result and reports (2, ...) to
+// `callback`. `removeTemp` is kept for the callers: nothing temporary is
 // made any more. `cancelled` (may be empty) is asked before each file of the
 // archive is written: true stops there with E_ABORT, no failure reported and
 // no uninstaller written.
-HResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
-                      const UnpackCancelCheck& cancelled = nullptr);
+UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
+                           const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                           const UnpackCancelCheck& cancelled = nullptr);
 
 // The same for the package file at `packagePath`, opened for reading (the
-// tools' and tests' way): E_POINTER without a path; an unopenable file sets
-// the open's C run-time error number.
-HResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                      const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
-                      const UnpackCancelCheck& cancelled = nullptr);
-
-// The program folder that the last UnpackPackage settled; empty before.
-std::wstring GetProgramFolder();
+// tools' and tests' way): E_POINTER (PointNull) without a path; an
+// unopenable file's error is the open's C run-time error number.
+UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
+                           const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                           const UnpackCancelCheck& cancelled = nullptr);

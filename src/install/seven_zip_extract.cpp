@@ -243,6 +243,66 @@ int Extraction::FinishBlock() {
   return kSevenZipOk;
 }
 
+// Every name and every block's methods are checked before the first byte
+// is written; `total` is the bytes of all files.
+int CheckArchive(const CSzArEx& db, uint64_t archiveSize,
+                 std::vector<std::vector<std::wstring>>& entryParts, uint64_t& total,
+                 std::string& message) {
+  for (UInt32 i = 0; i < db.NumFiles; ++i) {
+    const std::wstring name = EntryName(db, i);
+    if (!SplitArchiveEntryName(name, entryParts[i])) {
+      message = "Unsafe path in archive : " + WideToOem(name);
+      return kSevenZipUnsafeEntry;
+    }
+    if (!SzArEx_IsDir(&db, i)) total += SzArEx_GetFileSize(&db, i);
+  }
+  for (UInt32 block = 0; block < db.db.NumFolders; ++block) {
+    const SRes checked = seven_zip::CheckFolder(db, block, archiveSize);
+    if (checked != SZ_OK) {
+      message = checked == SZ_ERROR_UNSUPPORTED ? "Unsupported method in archive"
+                                                : "Can not read archive";
+      return checked;
+    }
+  }
+  return kSevenZipOk;
+}
+
+// Writes the entries below `base` in the archive's order, asking
+// `cancelled` before each.
+int WriteEntries(const IReadAtSource& archive, const CSzArEx& db,
+                 const std::vector<std::vector<std::wstring>>& entryParts, const fs::path& base,
+                 ProgressShare& share, std::string& message,
+                 const std::function<bool()>& cancelled) {
+  Extraction extraction(archive, db, share, message);
+  HeldFolderChain folders(base);
+  for (UInt32 i = 0; i < db.NumFiles; ++i) {
+    if (cancelled && cancelled()) {
+      message = "Cancelled";
+      return kSevenZipCancelled;
+    }
+    const std::vector<std::wstring>& parts = entryParts[i];
+    const bool isDir = SzArEx_IsDir(&db, i);
+    fs::path target;
+    const HeldFolderChain::Result made =
+        folders.Reach(parts, isDir ? parts.size() : parts.size() - 1, target);
+    if (made != HeldFolderChain::Result::kOk) {
+      const bool link = made == HeldFolderChain::Result::kLinkInTheWay;
+      message = (link ? "Link in the way : " : "Can not create folder : ") +
+                WideToOem(FromFsPath(target));
+      return link ? kSevenZipUnsafeEntry : kSevenZipWriteError;
+    }
+    if (isDir) continue;
+    target /= ToFsPath(parts.back());
+    if (IsLink(target)) {
+      message = "Link in the way : " + WideToOem(FromFsPath(target));
+      return kSevenZipUnsafeEntry;
+    }
+    const int written = extraction.WriteFile(i, target);
+    if (written != kSevenZipOk) return written;
+  }
+  return extraction.FinishBlock();
+}
+
 }  // namespace
 
 int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
@@ -272,26 +332,10 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
     return opened;
   }
 
-  // Every name and every block's methods are checked before the first byte
-  // is written.
   std::vector<std::vector<std::wstring>> entryParts(db.NumFiles);
   uint64_t total = 0;
-  for (UInt32 i = 0; i < db.NumFiles; ++i) {
-    const std::wstring name = EntryName(db, i);
-    if (!SplitArchiveEntryName(name, entryParts[i])) {
-      message = "Unsafe path in archive : " + WideToOem(name);
-      return kSevenZipUnsafeEntry;
-    }
-    if (!SzArEx_IsDir(&db, i)) total += SzArEx_GetFileSize(&db, i);
-  }
-  for (UInt32 block = 0; block < db.db.NumFolders; ++block) {
-    const SRes checked = seven_zip::CheckFolder(db, block, archive.Size());
-    if (checked != SZ_OK) {
-      message = checked == SZ_ERROR_UNSUPPORTED ? "Unsupported method in archive"
-                                                : "Can not read archive";
-      return checked;
-    }
-  }
+  const int checked = CheckArchive(db, archive.Size(), entryParts, total, message);
+  if (checked != kSevenZipOk) return checked;
 
   const fs::path base = ToFsPath(folder);
   std::error_code error;
@@ -302,35 +346,8 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
   }
 
   ProgressShare share(progress, total);
-  Extraction extraction(archive, db, share, message);
-  HeldFolderChain folders(base);
-  for (UInt32 i = 0; i < db.NumFiles; ++i) {
-    if (cancelled && cancelled()) {
-      message = "Cancelled";
-      return kSevenZipCancelled;
-    }
-    const std::vector<std::wstring>& parts = entryParts[i];
-    const bool isDir = SzArEx_IsDir(&db, i);
-    fs::path target;
-    const HeldFolderChain::Result made =
-        folders.Reach(parts, isDir ? parts.size() : parts.size() - 1, target);
-    if (made != HeldFolderChain::Result::kOk) {
-      const bool link = made == HeldFolderChain::Result::kLinkInTheWay;
-      message = (link ? "Link in the way : " : "Can not create folder : ") +
-                WideToOem(FromFsPath(target));
-      return link ? kSevenZipUnsafeEntry : kSevenZipWriteError;
-    }
-    if (isDir) continue;
-    target /= ToFsPath(parts.back());
-    if (IsLink(target)) {
-      message = "Link in the way : " + WideToOem(FromFsPath(target));
-      return kSevenZipUnsafeEntry;
-    }
-    const int written = extraction.WriteFile(i, target);
-    if (written != kSevenZipOk) return written;
-  }
-  const int finished = extraction.FinishBlock();
-  if (finished != kSevenZipOk) return finished;
+  const int written = WriteEntries(archive, db, entryParts, base, share, message, cancelled);
+  if (written != kSevenZipOk) return written;
   share.End();
   return kSevenZipOk;
 }

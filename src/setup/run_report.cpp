@@ -46,11 +46,10 @@ void RunReport::Pause(std::chrono::milliseconds pause) {
   services_.Sleep(static_cast<unsigned>(pause.count()));
 }
 
-bool RunReport::SendStartReport(const std::atomic<bool>& closing) {
+bool RunReport::SendStartReport(const std::function<bool()>& closing) {
   return SendWithRetry(
              retry_, [this] { return services_.SendStartReport(record_); },
-             [this](std::chrono::milliseconds pause) { Pause(pause); },
-             [&closing] { return closing.load(); })
+             [this](std::chrono::milliseconds pause) { Pause(pause); }, closing)
       .delivered;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,8 +44,8 @@ class RunReport {
   void OnThankYouPage(bool opened);
 
   // The start report until it is delivered, the attempts are used up or
-  // `closing` is set. True when delivered.
-  bool SendStartReport(const std::atomic<bool>& closing);
+  // `closing` answers true. True when delivered.
+  bool SendStartReport(const std::function<bool()>& closing);
   // Ends any sampling, then the end report until it is delivered or the
   // attempts are used up. True when delivered.
   bool SendEndReport(const FinishOptions& options);

@@ -8,7 +8,7 @@
 #include "download/descriptor.h"
 #include "download/error_codes.h"
 #include "install/registration_names.h"
-#include "setup/download_stats.h"
+#include "setup/pre_install_checks.h"
 #include "setup/progress_sampler.h"
 #include "setup/run_report.h"
 #include "setup/web_params.h"
@@ -18,24 +18,9 @@
 
 namespace {
 
-// The installation worker asks the downloader for its state once a second.
-constexpr unsigned kPollMs = 1000;
-// Pauses of the worker after a finished download and before the unpacking.
-constexpr unsigned kAfterDownloadMs = 2000;
 constexpr unsigned kBeforeInstallMs = 1000;
-// The closing worker waits up to 30 seconds (60 polls of 500 ms) for the
-// token step before it sends the end report.
 constexpr int kTokenStepPolls = 60;
 constexpr unsigned kTokenStepPollMs = 500;
-// The folder box's text is cut to this many characters before it is used.
-constexpr size_t kMaxFolderLength = 519;
-// The free-space check's estimate of the installed size: the package holds
-// about 30 % of what it unpacks to, and a tenth more is kept free. The share
-// is the double sum 0.1 + 0.2 (0.30000000000000004, one step above 0.3): the
-// required megabytes have always been computed with exactly this value.
-constexpr double kPackedShare = 0.1 + 0.2;
-static_assert(kPackedShare == 0.30000000000000004, "the share the check has always used");
-constexpr double kFreeSpaceMargin = 1.1;
 // How long the window thread waits for sent messages at a time while it
 // waits for the installation worker.
 constexpr unsigned kWorkerWaitSliceMs = 50;
@@ -91,14 +76,6 @@ bool ParseReleaseText(const std::string& text, const std::wstring& officialText,
   return true;
 }
 
-uint64_t RequiredSpaceMB(uint64_t packageSize, const std::wstring& folder) {
-  double required = static_cast<double>(packageSize) / kPackedShare * kFreeSpaceMargin;
-  // The package itself is downloaded below the Downloads folder, on drive C.
-  if (folder.find(L"C:\\") != std::wstring::npos) required += static_cast<double>(packageSize);
-  const auto bytes = static_cast<uint64_t>(required);
-  return static_cast<uint64_t>(static_cast<double>(bytes) / 1024.0 / 1024.0);
-}
-
 std::wstring StartButtonArguments(const std::string& option, const std::string& source) {
   std::wstring arguments = L" --installmode";
   if (!option.empty()) arguments += L" --option " + AnsiToWide(option);
@@ -108,15 +85,18 @@ std::wstring StartButtonArguments(const std::string& option, const std::string& 
 
 SetupController::SetupController(ISetupWindow& window, ISetupServices& services,
                                  std::shared_ptr<const IProductConfig> config)
-    : window_(window), services_(services), config_(std::move(config)) {}
+    : window_(window),
+      services_(services),
+      config_(std::move(config)),
+      options_(window),
+      download_(services) {}
 
 SetupController::~SetupController() {
-  closing_ = true;
-  StopDownload();
+  flow_.On(FlowEvent::kWindowGone);  // ends the steps at their next check
+  download_.Stop();
   JoinWorker();
   JoinStartReport();
   std::lock_guard<std::mutex> hold(lock_);
-  downloader_.reset();
   install_.reset();  // joins the token step, which uses the record
 }
 
@@ -128,14 +108,13 @@ std::wstring SetupController::Text(TextId id) const {
 std::string SetupController::KeyName() const { return UninstallKeyName(*config_, is64Edition_); }
 
 void SetupController::OnInitDialog(const SetupIdentity& identity) {
-  pageState_ = kPageWelcome;
   is64Edition_ = services_.Is64BitEdition();
   installOption_ = identity.installOption;
   installSource_ = identity.installSource;
   appFrom_ = identity.appFrom;
 
   // The read logs the value it found.
-  savedChoices_ = services_.ReadSavedChoices(KeyName());
+  const int savedChoices = services_.ReadSavedChoices(KeyName());
 
   // The descriptor's file size is the package size of the free-space check.
   const std::string descriptor = services_.LoadDescriptorText(is64Edition_);
@@ -145,15 +124,9 @@ void SetupController::OnInitDialog(const SetupIdentity& identity) {
     packageSize_ = item.FileSize();
   }
 
-  window_.SetChecked(kCtrlAcceptCheck, true);
-  window_.SetChecked(kCtrlRunAfterCheck, true);
-  window_.SetChecked(kCtrlCustomCheck, false);
-  window_.SetChecked(kCtrlDesktopCheck, (savedChoices_ & kChoiceDesktop) != 0);
-  window_.SetChecked(kCtrlJoinCheck, (savedChoices_ & kChoiceJoin) != 0);
-  desktopChoice_ = (savedChoices_ & kChoiceDesktop) != 0;
-  joinChoice_ = (savedChoices_ & kChoiceJoin) != 0;
+  options_.Init(savedChoices);
   ProposeProgramFolder();
-  ShowCustomOptions(false);
+  options_.Show(false);
   window_.SetControlText(kCtrlCountdownText, L"");
   SetPage(kPageWelcome);
 
@@ -163,7 +136,9 @@ void SetupController::OnInitDialog(const SetupIdentity& identity) {
   window_.SetTimer(kCountdownTimer, kCountdownPeriodMs);
 }
 
-void SetupController::SendStartReportWithRetries() { stats_->SendStartReport(closing_); }
+void SetupController::SendStartReportWithRetries() {
+  stats_->SendStartReport([this] { return flow_.Closing(); });
+}
 
 void SetupController::ReadReleaseText() {
   const std::string text = services_.LoadReleaseText(is64Edition_);
@@ -204,8 +179,9 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   // the samples, so the last one is what the user last saw.
   auto probe = [this](ProgressSample& sample) {
     ProgressSnapshot snapshot;
-    if (downloadFinished_ || closing_ || !GetDownloadProgress(snapshot)) return false;
-    sample = MakeProgressSample(snapshot, services_.TickCount(), downloadStartTick_, usedFallback_);
+    if (download_.Finished() || flow_.Closing() || !download_.GetProgress(snapshot)) return false;
+    sample = MakeProgressSample(snapshot, services_.TickCount(), download_.StartTick(),
+                                download_.UsedFallback());
     return true;
   };
   stats_ = std::make_unique<RunReport>(args, appFrom_, services_, probe);
@@ -233,6 +209,7 @@ std::wstring SetupController::ProgramFolder() {
 }
 
 int SetupController::OnCommand(int command) {
+  if (options_.OnBoxCommand(command)) return 1;
   switch (command) {
     case kCmdClose:
       OnBtnClose();
@@ -246,36 +223,13 @@ int SetupController::OnCommand(int command) {
     case kCmdCustom:
       OnCustomCheck();
       return 1;
-    case kCmdAccept: {
-      const bool ticked = !window_.IsChecked(kCtrlAcceptCheck);
-      window_.SetChecked(kCtrlAcceptCheck, ticked);
-      window_.EnableControl(kCtrlInstallButton, ticked);
-      return 1;
-    }
     case kCmdLicense:
       OpenTermsPage();
       return 1;
-    case kCmdBrowse:
-      return 0;  // the window shows its folder dialog, then TakeBrowsedFolder
-    case kCmdDesktop: {
-      const bool ticked = !window_.IsChecked(kCtrlDesktopCheck);
-      window_.SetChecked(kCtrlDesktopCheck, ticked);
-      desktopChoice_ = ticked;
-      return 1;
-    }
-    case kCmdJoin: {
-      const bool ticked = !window_.IsChecked(kCtrlJoinCheck);
-      window_.SetChecked(kCtrlJoinCheck, ticked);
-      joinChoice_ = ticked;
-      return 1;
-    }
     case kCmdPrivacy:
       OpenPrivacyPage();
       return 1;
-    case kCmdRunAfter:
-      window_.SetChecked(kCtrlRunAfterCheck, !window_.IsChecked(kCtrlRunAfterCheck));
-      return 1;
-    default:
+    default:  // the folder dialog (kCmdBrowse) is the window's, then TakeBrowsedFolder
       return 0;
   }
 }
@@ -285,40 +239,23 @@ void SetupController::OnTimer(int id) {
 }
 
 void SetupController::OnCountdownTick() {
-  // The close question's message loop still delivers the timer: while the
-  // user is asked whether to cancel, the countdown holds instead of starting
-  // the installation behind the question.
-  if (askingClose_) return;
-  window_.SetControlText(kCtrlCountdownText,
-                         ReplaceAll(Text(TextId::kCountdown), L"XXX", std::to_wstring(countdown_)));
-  if (--countdown_ >= 0) return;
+  const FlowStep step = flow_.On(FlowEvent::kCountdownTick);
+  if (step.action == FlowAction::kNothing) return;
+  window_.SetControlText(kCtrlCountdownText, ReplaceAll(Text(TextId::kCountdown), L"XXX",
+                                                        std::to_wstring(step.seconds)));
+  if (step.action != FlowAction::kShowCountdownAndStart) return;
   window_.KillTimer(kCountdownTimer);
   autoStarted_ = true;
   OnBtnInstall();
 }
 
 void SetupController::OnCustomCheck() {
-  const bool open = !window_.IsChecked(kCtrlCustomCheck);
-  window_.SetChecked(kCtrlCustomCheck, open);
-  ShowCustomOptions(open);
-}
-
-void SetupController::ShowCustomOptions(bool open) {
-  static const SetupControl kOptions[] = {kCtrlAcceptCheck,  kCtrlLicenseLink,   kCtrlBrowseButton,
-                                          kCtrlDesktopCheck, kCtrlRunAfterCheck, kCtrlJoinCheck,
-                                          kCtrlPrivacyLink};
-  if (open) {
-    window_.KillTimer(kCountdownTimer);  // for good: nothing starts it again
+  const bool open = options_.ToggleCustom();
+  if (open && flow_.On(FlowEvent::kCustomOpened).action == FlowAction::kStopCountdown) {
+    window_.KillTimer(kCountdownTimer);
     window_.ShowControl(kCtrlCountdownText, false);
   }
-  if (open != customOpen_) {
-    window_.SetDesignHeight(kSetupDesignHeight + (open ? kCustomOptionsHeight : 0));
-  }
-  customOpen_ = open;
-  window_.EnableControl(kCtrlPathEdit, open);
-  window_.ShowControl(kCtrlPathEdit, open);
-  for (SetupControl control : kOptions) window_.ShowControl(control, open);
-  window_.Invalidate();
+  options_.Show(open);
 }
 
 void SetupController::TakeBrowsedFolder(const std::wstring& chosen) {
@@ -335,56 +272,34 @@ void SetupController::TakeBrowsedFolder(const std::wstring& chosen) {
 
 void SetupController::OnBtnInstall() {
   window_.KillTimer(kCountdownTimer);
-  const int page = pageState_;
-  WriteLog("SetupDlg::OnBtnInstall, eInstall(%d).\n", page);
-  if (page == kPageFinished) {
-    startedByButton_ = true;
-    RunProduct(StartButtonArguments(installOption_, installSource_));
-    window_.PostClose();
-    return;
-  }
-  if (page != kPageWelcome && page != kPageFailed) {
-    WriteLog("OnBtnInstall(what ?\?\?)");
-    return;
+  WriteLog("SetupDlg::OnBtnInstall, eInstall(%d).\n", static_cast<int>(flow_.Page()));
+  switch (flow_.On(FlowEvent::kInstallButton).action) {
+    case FlowAction::kStartProduct:
+      startedByButton_ = true;
+      RunProduct(StartButtonArguments(installOption_, installSource_));
+      window_.PostClose();
+      return;
+    case FlowAction::kRunChecks:
+      break;
+    default:
+      WriteLog("OnBtnInstall(what ?\?\?)");
+      return;
   }
   if (!PreInstallCheck()) return;
   WriteLog("OnBtnInstall(OnInstall)");
-  ShowCustomOptions(false);
+  options_.Show(false);
   window_.ShowControl(kCtrlCustomCheck, false);
   window_.ShowControl(kCtrlVersionLabel, false);
-  savedChoices_ = (window_.IsChecked(kCtrlDesktopCheck) ? kChoiceDesktop : 0) +
-                  (window_.IsChecked(kCtrlJoinCheck) ? kChoiceJoin : 0);
+  options_.RememberChoices();
+  if (flow_.On(FlowEvent::kChecksPassed).action != FlowAction::kStartRun) return;
   SetPage(kPageWorking);
-  animKind_ = kAnimDownloading;
-  pageState_ = kPageWorking;
-  JoinWorker();  // a failed attempt's worker has ended or is ending
-  workerRunning_ = true;
-  worker_ = std::thread([this] {
-    DoInstall();
-    workerRunning_ = false;
-  });
+  StartWorker();
 }
 
 bool SetupController::PreInstallCheck() {
-  const std::wstring title = GetProductNameWide();
-  auto refuse = [&](TextId text) {
-    window_.ShowMessage(title, Text(text), Text(TextId::kOk));
-    return false;
-  };
-  if (is64Edition_ && !services_.IsX64System()) {
-    WriteLog("OnBtnInstall(MySkinMessagxBox)");
-    return refuse(TextId::kOnly64BitSystems);
-  }
-  if (!services_.IsSystemSupported()) {
-    WriteLog("OnBtnInstall(MySkinMessagxBox)");
-    return refuse(TextId::kSystemUnsupported);
-  }
-  std::wstring folder = window_.GetFolderText();
-  if (folder.size() > kMaxFolderLength) folder.resize(kMaxFolderLength);
-  services_.CreateDirectoryChain(folder);
-  WriteLog("Install Path Info : %s .", WideToOem(folder).c_str());
-  if (folder.empty() || !services_.FolderExists(folder)) return refuse(TextId::kInvalidPath);
-
+  std::wstring folder;
+  const bool passed = RunPreInstallChecks(window_, services_, is64Edition_, packageSize_, folder);
+  if (folder.empty()) return false;
   // Compared with the proposed folder, not with the one before: a folder
   // taken from the folder dialog is stored at once, and would otherwise be
   // reported as unchanged.
@@ -394,13 +309,8 @@ bool SetupController::PreInstallCheck() {
     proposed = proposedFolder_;
     programFolder_ = folder;
   }
-  const uint64_t required = RequiredSpaceMB(packageSize_, folder);
-  const uint64_t free = services_.FreeSpaceMB(folder[0]);
-  WriteLog("FreeSpace Info : %lld MB in %s .", static_cast<long long>(free),
-           WideToAnsi(folder).c_str());
-  if (free <= required) return refuse(TextId::kNotEnoughSpace);
-  if (folder != proposed) pathChanged_ = true;
-  return true;
+  if (passed && folder != proposed) pathChanged_ = true;
+  return passed;
 }
 
 void SetupController::SetPage(int page) {
@@ -428,7 +338,7 @@ void SetupController::SetPage(int page) {
       window_.SetControlText(kCtrlInstallButton, Text(TextId::kStartProduct));
       window_.ShowControl(kCtrlCloseButton, true);
       window_.ShowControl(kCtrlMinimizeButton, true);
-      window_.ShowControl(kCtrlInstallButton, allowEnd_);
+      window_.ShowControl(kCtrlInstallButton, flow_.AllowEnd());
       window_.ShowControl(kCtrlTitleImage, false);
       window_.ShowControl(kCtrlLogo, false);
       window_.ShowControl(kCtrlTitleImageAlt, true);
@@ -447,168 +357,78 @@ void SetupController::SetPage(int page) {
   window_.Invalidate();
 }
 
+void SetupController::StartWorker() {
+  JoinWorker();  // a failed attempt's worker has ended or is ending
+  std::packaged_task<void()> body([this] { DoInstall(); });
+  workerDone_ = body.get_future();
+  worker_ = std::thread(std::move(body));
+}
+
+bool SetupController::WorkerRunning() {
+  return workerDone_.valid() &&
+         workerDone_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+// The run, top to bottom: the download (unless the package is there
+// already), then the installation.
 void SetupController::DoInstall() {
-  installing_ = true;
   if (stats_) stats_->MarkStarted();
   bool havePackage;
   {
     std::lock_guard<std::mutex> hold(lock_);
     havePackage = package_ != nullptr;
   }
-  if (!havePackage && !Download()) return;
-  if (closing_) return;
+  if (!havePackage && !DownloadPackage()) return;
+  if (flow_.Closing()) return;
   Install();
 }
 
-void SetupController::StopDownload() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (downloader_) downloader_->Stop();
-}
-
-bool SetupController::GetDownloadProgress(ProgressSnapshot& snapshot) {
-  std::lock_guard<std::mutex> hold(lock_);
-  return downloader_ && downloader_->GetProgress(snapshot) >= 0;
-}
-
-int SetupController::InstallProgress() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return install_ ? install_->Progress() : 0;
-}
-
-// The download half; true when the package is there and the installation
-// may start.
-bool SetupController::Download() {
+bool SetupController::DownloadPackage() {
   std::wstring file = AnsiToWide(config_->GetProductName());
   if (!versionNumber_.empty()) file += L"(" + AnsiToWide(versionNumber_) + L")";
   file += L".exe";
-  // Wide from the folder query to the open: no code page and no cut on the
-  // way. An empty target (a link where the folders should be) fails the
-  // download at the open.
-  const std::wstring target = services_.DownloadTarget(file);
-  if (target.empty()) WriteLog("SetupDlg::DoInstall no safe download folder.\n");
-
-  std::unique_ptr<IDownloader> engine = services_.CreateDownloader();
-  if (!engine) {
-    WriteLog("SetupDlg::DoInstall pDownload = NULL.\n");
-    return false;
+  DownloadSteps steps;
+  steps.cancelled = [this] { return flow_.Closing(); };
+  steps.started = [this] {
+    if (stats_) stats_->OnDownloadStart();
+  };
+  steps.ended = [this](const DownloadOutcome& outcome) {
+    if (stats_) stats_->OnDownloadEnd(outcome);
+    downloadOk_ = outcome.downloadOk;
+  };
+  DownloadResult result = download_.Run(file, is64Edition_, steps);
+  downloadSeconds_ = result.seconds;
+  switch (result.end) {
+    case DownloadEnd::kNoEngine:  // the window stays on page 1
+    case DownloadEnd::kCancelled:
+      return false;
+    case DownloadEnd::kSucceeded:
+      WriteLog("Begin install...\n");
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        packagePath_ = result.target;
+        package_ = std::move(result.package);
+      }
+      SetPage(kPageWorking);
+      flow_.On(FlowEvent::kDownloadSucceeded);
+      services_.Sleep(kBeforeInstallMs);
+      return true;
+    case DownloadEnd::kOutOfDate:
+      WriteLog("Download Failed. App need update.\n");
+      window_.ShowPlainMessage(Text(TextId::kInstallerOutOfDate), L"ERROR");
+      break;
+    case DownloadEnd::kFailed:
+      WriteLog("Download Failed. Show retry.\n");
+      break;
+    case DownloadEnd::kNoDescriptor:
+      break;
   }
-  if (stats_) stats_->OnDownloadStart();
-  downloadEnded_ = false;
-  downloadFinished_ = false;
-  alreadyComplete_ = false;
-  downloadPercent_ = 0;
-  engine->SetCallback(
-      [this](int32_t event, intptr_t a, intptr_t b) { return OnDownloadEvent(event, a, b); });
-
-  const std::string descriptor = services_.LoadDescriptorText(is64Edition_);
-  if (descriptor.empty()) {
-    pageState_ = kPageFailed;
-    SetPage(kPageFailed);
-    return false;
-  }
-  IDownloader* running = engine.get();
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    downloader_ = std::move(engine);
-  }
-  // The window may have closed meanwhile: the closing sequence stops the
-  // downloader it finds, so one made after that is not started at all.
-  if (!closing_) running->StartFromText(descriptor.data(), descriptor.size(), target);
-  downloadStartTick_ = services_.TickCount();
-
-  while (!closing_ && (running->IsDownloading() || !downloadEnded_)) {
-    usedFallback_ = running->IsUsingFallback();
-    services_.Sleep(kPollMs);
-  }
-  if (closing_) {
-    // Cancelled: the engine stops and its threads are waited for here, so
-    // none of them calls back into a controller that goes away. The end
-    // report then says the download was cancelled.
-    running->Stop();
-    std::unique_ptr<IDownloader> cancelled;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      cancelled = std::move(downloader_);
-    }
-    cancelled.reset();
-    return false;
-  }
-  downloadSeconds_ = static_cast<int>((services_.TickCount() - downloadStartTick_) / 1000);
-  services_.Sleep(kAfterDownloadMs);
-  if (alreadyComplete_) downloadSeconds_ = 1;
-
-  const int32_t result = running->GetState();
-  WriteLog("Download Finish Result : %s(%d).\n", result == kStateFinished ? "succeed" : "failed",
-           result);
-  // The package as the engine wrote and verified it, still held by that
-  // handle and checked once more through it: what is installed is what was
-  // verified.
-  std::shared_ptr<const IReadAtSource> package(running->TakeVerifiedFile());
-  const bool packageOk = result == kStateFinished && package != nullptr;
-  DownloadOutcome outcome;
-  {
-    std::vector<MirrorRecord> all, used;
-    std::vector<UrlSizeRecord> sizes;
-    std::vector<FallbackUseRecord> fallbacks;
-    running->GetAllUrlInfo(all);
-    running->GetUsedUrls(used);
-    running->GetUrlSizes(sizes);
-    running->GetFallbackRecords(fallbacks);
-    BuildMirrorStats(all, used, sizes, fallbacks, outcome);
-  }
-  outcome.fallbackKB = running->GetFallbackKB();
-  outcome.downloadOk = result == kStateFinished && packageOk;
-  outcome.downloadErrorCode = running->GetErrorCode();
-  outcome.downloadErrorText = running->GetErrorText();
-  if (result == kStateFinished && !packageOk) {
-    outcome.downloadErrorCode = static_cast<int32_t>(DownloadError::CheckHashError);
-    outcome.downloadErrorText = DownloadErrorName(DownloadError::CheckHashError);
-  }
-  outcome.curlError = running->GetCurlError();
-  outcome.lastFailLink = running->GetLastFailLink();
-  outcome.repairLink = running->GetRepairLink();
-  if (stats_) stats_->OnDownloadEnd(outcome);
-  downloadOk_ = outcome.downloadOk;
-  usedFallback_ = running->IsUsingFallback();
-  running->Stop();
-  // The engine's destructor waits for its threads; nothing of it runs after.
-  std::unique_ptr<IDownloader> finished;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    finished = std::move(downloader_);
-  }
-  finished.reset();
-
-  if (closing_) return false;
-  if (outcome.downloadOk) {
-    WriteLog("Begin install...\n");
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      packagePath_ = target;
-      package_ = std::move(package);
-    }
-    SetPage(kPageWorking);
-    pageState_ = kPageWorking;
-    animKind_ = kAnimInstalling;
-    services_.Sleep(kBeforeInstallMs);
-    return true;
-  }
-  // A descriptor newer than this setup: the engine fails with error code 2
-  // (its state then reads 4, so the state alone would never show the
-  // out-of-date message).
-  if (result == kStateVersionRejected ||
-      outcome.downloadErrorCode == static_cast<int32_t>(DownloadError::NeedUpdateDownload)) {
-    WriteLog("Download Failed. App need update.\n");
-    window_.ShowPlainMessage(Text(TextId::kInstallerOutOfDate), L"ERROR");
-  } else {
-    WriteLog("Download Failed. Show retry.\n");
-  }
-  pageState_ = kPageFailed;
+  flow_.On(FlowEvent::kDownloadFailed);
   SetPage(kPageFailed);
   return false;
 }
 
-void SetupController::Install() {
+InstallChoices SetupController::MakeInstallChoices() {
   InstallChoices choices;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -616,63 +436,96 @@ void SetupController::Install() {
     choices.package = package_;
     choices.programFolder = programFolder_;
   }
-  choices.cancel = &closing_;
+  choices.cancelled = [this] { return flow_.Closing(); };
   choices.is64Edition = is64Edition_;
   choices.joinPlan = window_.IsChecked(kCtrlJoinCheck);
   choices.desktopShortcut = window_.IsChecked(kCtrlDesktopCheck);
-  choices.runAfterInstall = window_.IsChecked(kCtrlRunAfterCheck);
   choices.option = installOption_;
   choices.source = installSource_;
   choices.appFrom = appFrom_;
   choices.version = releaseLabel_.empty() ? std::string() : versionNumber_;
   choices.releaseDate = releaseDate_;
   choices.downloadSeconds = downloadSeconds_;
-  runAfterInstall_ = choices.runAfterInstall;
+  return choices;
+}
 
-  std::unique_ptr<ISetupServices::IInstallRun> run = services_.CreateInstallRun(*this, choices);
-  ISetupServices::IInstallRun* installing = run.get();
+// The installation's steps and what the flow makes of each: the finished
+// page, the thank-you page, the reports and the start of the product.
+void SetupController::Install() {
+  runAfterInstall_ = window_.IsChecked(kCtrlRunAfterCheck);
+  std::unique_ptr<ISetupServices::IInstallRun> made =
+      services_.CreateInstallRun(*this, MakeInstallChoices());
+  ISetupServices::IInstallRun* run = made.get();
   {
     std::lock_guard<std::mutex> hold(lock_);
-    install_ = std::move(run);
+    install_ = std::move(made);
   }
   if (stats_) stats_->OnInstallStart();
-  const bool ok = installing->Install();
-  installOk_ = ok;
-  // Cancelled: the record keeps the installation open, so the end report
-  // says it was cancelled.
-  if (!ok && closing_) installCancelled_ = true;
+  const InstallResult unpacked = run->Unpack();
   {
     std::lock_guard<std::mutex> hold(lock_);
     package_.reset();  // the unpacking has ended
+    programFolder_ = unpacked.programFolder;
   }
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    programFolder_ = installing->ProgramFolder();
+  switch (unpacked.status) {
+    case InstallStatus::kFailed:
+      flow_.On(FlowEvent::kInstallFailed);
+      SetPage(kPageFinished);
+      if (stats_) stats_->OnInstallEnd(false, unpacked.error, unpacked.errorName, false);
+      runAfterInstall_ = false;
+      return;
+    case InstallStatus::kCancelled:
+      // The record keeps the installation open, so the end report says it
+      // was cancelled.
+      installCancelled_ = true;
+      runAfterInstall_ = false;
+      return;
+    case InstallStatus::kInstalled:
+      FinishInstallation(*run, unpacked);
+      return;
   }
-  if (ok) animKind_ = kAnimFinished;
-  if (!ok) runAfterInstall_ = false;
 }
 
-int SetupController::OnDownloadEvent(int32_t event, intptr_t a, intptr_t b) {
-  switch (event) {
-    case kEventProgress: {
-      const auto done = static_cast<uint32_t>(a);
-      const auto total = static_cast<uint32_t>(b);
-      if (total != 0) downloadPercent_ = static_cast<int>(done * 100.0 / total);
-      break;
-    }
-    case kEventFailed:
-      downloadEnded_ = true;
-      break;
-    case kEventFinished:
-      downloadFinished_ = true;
-      if (b == 1 && a == 0) alreadyComplete_ = true;
-      downloadEnded_ = true;
-      break;
-    default:
-      break;
+void SetupController::FinishInstallation(ISetupServices::IInstallRun& run,
+                                         const InstallResult& unpacked) {
+  ShowFinishWebPage(unpacked.newInstall, services_.LegacyProductFound());
+  WriteLog("New : %d\n", unpacked.newInstall ? 1 : 0);
+  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
+  if (!run.RunMainExe()) {
+    installCancelled_ = true;
+    runAfterInstall_ = false;
+    return;
   }
-  return 1;
+  WriteLog("UpdateCtrlStatus(AfterInstall)");
+  flow_.On(FlowEvent::kMainExeRan);
+  SetPage(kPageFinished);
+
+  run.Register();
+  WriteLog("Finish(AfterInstall)");
+  installOk_ = true;
+  flow_.On(FlowEvent::kInstallEnded);
+  SetPage(kPageFinished);
+  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
+  if (!runAfterInstall_) return;
+  if (flow_.On(FlowEvent::kRunAfterInstall).action == FlowAction::kStartProductAndClose) {
+    RunProduct(L" --installmode --runapp");
+    if (!flow_.Closing()) window_.PostClose();
+  }
+}
+
+int SetupController::InstallProgress() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return install_ ? install_->Progress() : 0;
+}
+
+void SetupController::OnInstallProgress(int perMille) {
+  window_.WriteInfoView("pos:" + std::to_string(perMille));
+}
+
+void SetupController::OnUnpackFailed() { window_.ShowPlainMessage(L"Install Failed!", L"ERROR"); }
+
+void SetupController::LookUpCookieToken(const std::wstring& programFolder) {
+  if (stats_) stats_->LookUpCookieToken(programFolder);
 }
 
 void SetupController::OnBtnClose() {
@@ -681,21 +534,14 @@ void SetupController::OnBtnClose() {
 }
 
 int SetupController::OnClose() {
-  if (closing_) return 0;  // a close that ran while a question was open
-  const int page = pageState_;
-  if (page != kPageFinished && page != kPageFailed) {
-    askingClose_ = true;
+  FlowAction action = flow_.On(FlowEvent::kCloseRequested).action;
+  if (action == FlowAction::kAskBeforeClosing) {
     const bool yes = window_.AskQuestion(GetProductNameWide(), Text(TextId::kCancelProcessQuestion),
                                          Text(TextId::kYes), Text(TextId::kNo));
-    askingClose_ = false;
-    // The question's message loop may have run the whole close meanwhile
-    // (the installation ended and closed the window): its end report went
-    // out once, and the dialog is ended already.
-    if (!yes || closing_) return 0;
+    action = flow_.On(yes ? FlowEvent::kCloseConfirmed : FlowEvent::kCloseDeclined).action;
   }
+  if (action != FlowAction::kClose) return 0;
   window_.Hide();
-  closing_ = true;
-  closeDone_ = false;
   // The closing sequence runs here on the window thread: it stops the
   // download, waits for the worker (and so for the engine's threads), sends
   // the end report, then ends the dialog. The window is hidden meanwhile and
@@ -708,10 +554,9 @@ int SetupController::OnClose() {
 bool SetupController::OnCancel() {
   // A failed installation clears the end mask: Escape then leaves its page
   // up (the close button still closes it).
-  if (!allowEnd_) return false;
+  if (flow_.On(FlowEvent::kEscape).action != FlowAction::kEndAtOnce) return false;
   window_.Hide();
-  closing_ = true;
-  StopDownload();
+  download_.Stop();
   WaitForWorker();
   window_.EndDialog();
   return true;
@@ -719,19 +564,19 @@ bool SetupController::OnCancel() {
 
 FinishOptions SetupController::BuildFinishOptions() const {
   FinishOptions options;
-  options.downloadDone = downloadEnded_;
+  options.downloadDone = download_.Ended();
   options.autoInstall = autoStarted_;
   options.runApp = runAfterInstall_ ? false : startedByButton_.load();
   options.changeInstallPath = pathChanged_;
-  options.addPlan = joinChoice_;
-  options.createDesktop = desktopChoice_;
+  options.addPlan = options_.JoinChoice();
+  options.createDesktop = options_.DesktopChoice();
   options.autoRunApp = runAfterInstall_ && productStarted_;
   options.shellExecuteResult = thankYouResult_;
   return options;
 }
 
 void SetupController::CloseWorker() {
-  StopDownload();
+  download_.Stop();
   WaitForWorker();
   bool installRan;
   {
@@ -759,7 +604,6 @@ void SetupController::CloseWorker() {
   } else {
     WriteLog("file list: %s\n", WideToOem(names).c_str());
   }
-  closeDone_ = true;
 }
 
 void SetupController::JoinWorker() {
@@ -773,54 +617,13 @@ void SetupController::JoinWorker() {
 // would end.
 void SetupController::WaitForWorker() {
   if (worker_.get_id() == std::this_thread::get_id()) return;
-  while (workerRunning_) window_.AnswerSentMessages(kWorkerWaitSliceMs);
+  while (WorkerRunning()) window_.AnswerSentMessages(kWorkerWaitSliceMs);
   JoinWorker();
 }
 
 void SetupController::JoinStartReport() {
   if (startReport_.joinable()) startReport_.join();
 }
-
-void SetupController::EnterFinishedState() {
-  pageState_ = kPageFinished;
-  SetPage(kPageFinished);
-}
-
-void SetupController::ShowInstallFailedBox() {
-  window_.ShowPlainMessage(L"Install Failed!", L"ERROR");
-}
-
-void SetupController::ReportInstallFailure(int error, const std::string& errorName) {
-  allowEnd_ = false;
-  SetPage(kPageFinished);
-  if (stats_) stats_->OnInstallEnd(false, error, errorName, false);
-}
-
-void SetupController::ReportInstallSuccess() {
-  allowEnd_ = true;
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
-}
-
-void SetupController::ReportInstallEnd() {
-  animKind_ = kAnimFinished;
-  SetPage(kPageFinished);
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
-}
-
-void SetupController::OpenFinishPage(bool newInstall) {
-  ShowFinishWebPage(newInstall, services_.LegacyProductFound());
-}
-
-void SetupController::StartInstalledProduct() {
-  RunProduct(L" --installmode --runapp");
-  if (!closing_) window_.PostClose();
-}
-
-void SetupController::LookUpCookieToken(const std::wstring& programFolder) {
-  if (stats_) stats_->LookUpCookieToken(programFolder);
-}
-
-void SetupController::WriteInfoView(const std::string& text) { window_.WriteInfoView(text); }
 
 int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
   WriteLog("ShowFinishWebPage bNewFlag(%d)", newInstall ? 1 : 0);

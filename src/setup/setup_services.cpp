@@ -5,10 +5,10 @@
 
 #include "config/product_answers.h"
 #include "config/product_config.h"
-#include "resources/resource_ids.h"
-#include "setup/system_support.h"
 #include "install/uninstall_key.h"
 #include "install/uninstall_lookup.h"
+#include "resources/resource_ids.h"
+#include "setup/system_support.h"
 #include "stats/cookie_token.h"
 #include "stats/machine_identity.h"
 #include "stats/registered_email.h"
@@ -37,16 +37,16 @@ std::string LoadText(int id, const wchar_t* type) {
   return bytes;
 }
 
-// The package installer as one run of the installation order.
+// The package installer's steps.
 class PackageInstallRun : public ISetupServices::IInstallRun {
  public:
-  PackageInstallRun(IInstallWindow& window, const InstallChoices& choices)
-      : installer_(window, choices) {}
-  bool Install() override { return installer_.Install(); }
+  PackageInstallRun(IInstallObserver& observer, const InstallChoices& choices)
+      : installer_(observer, choices) {}
+  InstallResult Unpack() override { return installer_.Unpack(); }
+  bool RunMainExe() override { return installer_.RunMainExe(); }
+  void Register() override { installer_.Register(); }
   int Progress() override { return installer_.InstallProgress(); }
   bool TokenStepDone() override { return installer_.TokenCheckerDone(); }
-  bool RestartRequired() override { return installer_.RestartRequired(); }
-  std::wstring ProgramFolder() override { return installer_.ProgramFolder(); }
 
  private:
   PackageInstaller installer_;
@@ -69,8 +69,8 @@ std::unique_ptr<IDownloader> SystemSetupServices::CreateDownloader() {
 }
 
 std::unique_ptr<ISetupServices::IInstallRun> SystemSetupServices::CreateInstallRun(
-    IInstallWindow& window, const InstallChoices& choices) {
-  return std::make_unique<PackageInstallRun>(window, choices);
+    IInstallObserver& observer, const InstallChoices& choices) {
+  return std::make_unique<PackageInstallRun>(observer, choices);
 }
 
 bool SystemSetupServices::SendStartReport(StatsRecord& record) { return record.SendStartReport(); }
@@ -92,8 +92,6 @@ bool SystemSetupServices::CreateDirectoryChain(const std::wstring& folder) {
 }
 bool SystemSetupServices::FolderExists(const std::wstring& folder) { return ::FileExists(folder); }
 uint64_t SystemSetupServices::FreeSpaceMB(wchar_t drive) { return GetDiskFreeSpaceMB(drive); }
-bool SystemSetupServices::FileExists(const std::wstring& path) { return ::FileExists(path); }
-void SystemSetupServices::DeleteFile(const std::wstring& path) { DeleteFileAt(path); }
 
 std::wstring SystemSetupServices::DownloadTarget(const std::wstring& file) {
   // The folder chain is made refusing links (the profile is the user's to

@@ -3,14 +3,14 @@
 // folders, the shell. The Windows window and the host flow both use it; tests
 // of the flow's decisions use fakes instead.
 #pragma once
-#include "setup/setup_controller.h"
+#include "setup/flow_services.h"
 
 class SystemSetupServices : public ISetupServices {
  public:
   std::string LoadDescriptorText(bool is64Edition) override;
   std::string LoadReleaseText(bool is64Edition) override;
   std::unique_ptr<IDownloader> CreateDownloader() override;
-  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
+  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallObserver& observer,
                                                 const InstallChoices& choices) override;
   bool SendStartReport(StatsRecord& record) override;
   bool SendEndReport(StatsRecord& record, const FinishOptions& options) override;
@@ -21,8 +21,6 @@ class SystemSetupServices : public ISetupServices {
   bool CreateDirectoryChain(const std::wstring& folder) override;
   bool FolderExists(const std::wstring& folder) override;
   uint64_t FreeSpaceMB(wchar_t drive) override;
-  bool FileExists(const std::wstring& path) override;
-  void DeleteFile(const std::wstring& path) override;
   std::wstring DownloadTarget(const std::wstring& file) override;
   std::wstring OldVersionInstallPath(const std::string& keyName) override;
   std::wstring ProgramFilesSubPath(const std::wstring& sub, bool native) override;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int last = -1;
   const HResult result = UnpackPackage(
       FromFsPath(package).c_str(), [&last](int code, int, void*) { last = code; },
-      FromFsPath(program).c_str(), true, true);
+      FromFsPath(program).c_str(), true, true).code;
   FUZZ_CHECK(result == kS_OK || result == kE_FAIL);
   FUZZ_CHECK(last == (result == kS_OK ? kUnpackFinished : kUnpackFailed));
   DeleteFolderTree(FromFsPath(program));

@@ -109,16 +109,16 @@ if [ "$rc" -ne 0 ] || ! grep -qx installed "$first.txt"; then
 fi
 echo "ok: the runner installed the sample package"
 
-# What the window was asked, the token step's call aside (it has its own thread).
-window_calls() { grep '^window: ' "$1" | grep -v '^window: LookUpCookieToken '; }
+# What the steps answered, in order, and nothing reported but the token step's
+# call (it has its own thread).
+step_lines() { grep -E '^(step|observer): ' "$1" | grep -v '^observer: LookUpCookieToken '; }
 expected_calls() { # new-flag
-  printf 'window: %s\n' "OpenFinishPage new=$1" ReportInstallSuccess EnterFinishedState \
-    ReportInstallEnd
+  printf 'step: %s\n' "unpack installed new=$1" "main executable run" registered
 }
-check "the window's calls in order: finish page (new=$expect_new), success, finished state, end" \
-  diff <(window_calls "$first.txt") <(expected_calls "$expect_new")
+check "the steps in order: unpacked (new=$expect_new), main executable run, registered" \
+  diff <(step_lines "$first.txt") <(expected_calls "$expect_new")
 check "the token step looked up the cookie token with the program folder" \
-  grep -qxF "window: LookUpCookieToken $folder_win\\" "$first.txt"
+  grep -qxF "observer: LookUpCookieToken $folder_win\\" "$first.txt"
 check "the program folder is $folder_win" grep -qxF "program folder: $folder_win" "$first.txt"
 token=$(sed -n 's/^token: //p' "$first.txt")
 check "a random token of 32 hex digits" grep -qxE '[0-9a-f]{32}' <<<"$token"
@@ -233,7 +233,7 @@ check "its parameters to the byte (exit code 0)" run_line_is 1 "$token" "$expect
 second=$scratch/second
 run_runner "$second" 300 "${install_args[@]}"
 check "a second installation succeeds" grep -qx installed "$second.txt"
-check "the second one is not new" diff <(window_calls "$second.txt") <(expected_calls 0)
+check "the second one is not new" diff <(step_lines "$second.txt") <(expected_calls 0)
 token2=$(sed -n 's/^token: //p' "$second.txt")
 check "a fresh token for the second installation" bash -c '[ -n "$0" ] && [ "$0" != "$1" ]' \
   "$token2" "$token"

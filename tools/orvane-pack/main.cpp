@@ -5,11 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "install/install_error.h"
+#include "install/package_unpack.h"
 #include "pack_options.h"
 #include "package_builder.h"
 #include "package_report.h"
-#include "install/install_error.h"
-#include "install/package_unpack.h"
 #include "system/text_convert.h"
 
 namespace {
@@ -27,15 +27,15 @@ int Extract(const PackOptions& options) {
   const std::wstring package = AnsiToWide(options.package);
   const std::wstring folder = AnsiToWide(options.target);
   int archiverError = 0;
-  const HResult result = UnpackPackage(
+  const UnpackResult result = UnpackPackage(
       package.c_str(),
       [&archiverError](int code, int value, void*) {
         if (code == kUnpackArchiveError && archiverError == 0) archiverError = value;
       },
       folder.c_str(), true, true);
-  if (result != kS_OK) {
+  if (result.code != kS_OK) {
     std::string message = "cannot unpack \"" + options.package + "\": error " +
-                          std::to_string(GetLastInstallError()) + " (" + GetLastInstallErrorName() +
+                          std::to_string(result.error) + " (" + InstallErrorName(result.error) +
                           ")";
     if (archiverError != 0) message += ", archiver error " + std::to_string(archiverError);
     return Fail(kExitFailed, message);

@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "app/entry_point.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-HINSTANCE g_moduleInstance = nullptr;
-
 class Win32EntryPointPlatform : public EntryPointPlatform {
  public:
   explicit Win32EntryPointPlatform(HINSTANCE instance) : instance_(instance) {}
@@ -25,21 +24,27 @@ class Win32EntryPointPlatform : public EntryPointPlatform {
   void AppendToInfoView(const char* text) override { AddInfoViewLine(text); }
 
   void InitializeCom() override { CoInitialize(nullptr); }
-  void StoreModuleInstance() override { g_moduleInstance = instance_; }
+  // The module instance stays with this object (instance_), which every
+  // later step uses.
+  void StoreModuleInstance() override {}
   void PrepareShadow() override { CWndShadow::Initialize(instance_); }
   void CreateSetupDialog() override {
     RunOptions options;
     ParseSetupFileName(options);
-    SetupDlgInstance() = std::make_shared<SetupDlg>(options.installOption, options.installSource);
+    dialog_ = std::make_unique<SetupDlg>(options.installOption, options.installSource);
   }
   void RunSetupDialog() override {
-    DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_SETUP), nullptr, &SetupDlgProc, 0);
+    DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_SETUP), nullptr, &SetupDlgProc,
+                    reinterpret_cast<LPARAM>(dialog_.get()));
   }
-  void ReleaseSetupDialog() override { SetupDlgInstance().reset(); }
+  void ReleaseSetupDialog() override { dialog_.reset(); }
   void UninitializeCom() override { CoUninitialize(); }
 
  private:
   HINSTANCE instance_;
+  // The setup window, alive from its creation until the entry point
+  // releases it after the dialog ended.
+  std::unique_ptr<SetupDlg> dialog_;
 };
 
 }  // namespace

@@ -334,7 +334,8 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
   CreateControls();
   sized_ = true;
 
-  controller_ = std::make_unique<SetupController>(*this, services_);
+  ISetupWindow& face = *this;  // the controller's view of this window
+  controller_ = std::make_unique<SetupController>(face, services_);
   SetupIdentity identity;
   identity.installOption = installOption_;
   identity.installSource = installSource_;
@@ -389,7 +390,7 @@ INT_PTR SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_TIMER:
       if (wParam == kRepaintTimer) {
-        if (controller_->PageState() == kPageWorking) Invalidate();
+        if (controller_->Flow().Page() == kPageWorking) Invalidate();
       } else {
         controller_->OnTimer(static_cast<int>(wParam));
         Invalidate();  // the countdown line changed
@@ -629,8 +630,8 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   // of up to 100 ms ago); the circle's percentage is read after it, so the
   // picture is never older than the texts beside it.
   ProgressSnapshot snapshot;
-  const bool known = controller_->GetDownloadProgress(snapshot);
-  DrawCircularProgress(canvas.Dc(), controller_->DownloadPercent());
+  const bool known = controller_->Download().GetProgress(snapshot);
+  DrawCircularProgress(canvas.Dc(), controller_->Download().Percent());
   const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
   const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
   // The testers' view shows the same ranges (it refreshes once a second and
@@ -680,7 +681,7 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
     canvas.Blit(Pic(productPicture_), r.Left(), r.Top(), productPicture_.Width(),
                 productPicture_.Height());
   }
-  if (controller_->AnimKind() == kAnimInstalling) {
+  if (controller_->Flow().Animation() == kAnimInstalling) {
     const std::wstring text = std::to_wstring(perMille / 10) + L"%";
     const SkinRect place{kW / 2 - 50, kH - 80, kW / 2 + 50, kH - 20};
     const unsigned format = skin_format::kSingleLine | skin_format::kVCenter | skin_format::kCenter;
@@ -722,7 +723,7 @@ void SetupDlg::DrawFailurePage(GdiCanvas& canvas) {
 
 void SetupDlg::PaintPage(GdiCanvas& canvas) {
   const int height = designHeight_;
-  switch (controller_->PageState()) {
+  switch (controller_->Flow().Page()) {
     case kPageWelcome:
       canvas.Blit(Pic(welcomeBackground_), 0, 0, kW, kH);
       if (height > kH) canvas.Fill(SkinRect{0, kH, kW, height}, kOptionsColor);
@@ -731,14 +732,14 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
       break;
     case kPageWorking:
       ShowControl(kCtrlCountdownText, false);
-      if (controller_->DownloadFinished()) {
+      if (controller_->Download().Finished()) {
         DrawInstallPage(canvas);
       } else {
         DrawDownloadPage(canvas);
       }
       break;
     case kPageFinished:
-      if (controller_->AnimKind() == kAnimFinished && finishedBackground_.Width() == kW &&
+      if (controller_->Flow().Animation() == kAnimFinished && finishedBackground_.Width() == kW &&
           finishedBackground_.Height() == kH) {
         // The picture's key-coloured surroundings are skipped so the page
         // shows through around it.
@@ -768,14 +769,11 @@ void SetupDlg::OnPaint() {
   EndPaint(window_, &paint);
 }
 
-std::shared_ptr<SetupDlg>& SetupDlgInstance() {
-  static std::shared_ptr<SetupDlg> instance;
-  return instance;
-}
-
 INT_PTR CALLBACK SetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<SetupDlg> dialog = SetupDlgInstance();
-  if (!dialog) return 0;
+  // The dialog object comes with WM_INITDIALOG and stays with its window.
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(window, DWLP_USER, lParam);
+  auto* dialog = reinterpret_cast<SetupDlg*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (dialog == nullptr) return 0;
   SetupWindowShadow().Create(window, true);
   return dialog->DialogProc(window, message, wParam, lParam);
 }

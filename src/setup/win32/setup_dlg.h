@@ -23,7 +23,9 @@
 #include "ui/win32/common_dlg.h"
 #include "ui/win32/skin_drawing.h"
 
-class SetupDlg : public CommonDlg, public ISetupWindow {
+// The window the controller sees (ISetupWindow) is this class's own business:
+// its public face is the dialog's.
+class SetupDlg : public CommonDlg, private ISetupWindow {
  public:
   static constexpr int kDesignWidth = kSetupDesignWidth;
   static constexpr int kDesignHeight = kSetupDesignHeight;
@@ -38,6 +40,7 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   INT_PTR OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
 
+ private:
   // ISetupWindow.
   void ShowControl(SetupControl control, bool show) override;
   void EnableControl(SetupControl control, bool enable) override;
@@ -63,7 +66,6 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   void EndDialog() override;
   void Invalidate() override;
 
- private:
   void LoadPictures();
   void CreateControls();
   void OnBtnBrowse();
@@ -123,9 +125,7 @@ class SetupDlg : public CommonDlg, public ISetupWindow {
   bool sized_ = false;
 };
 
-// The process-wide setup window object, alive while its dialog runs.
-std::shared_ptr<SetupDlg>& SetupDlgInstance();
-
-// Dialog procedure given to DialogBoxParamW: attaches the drop shadow and
-// forwards every message to the SetupDlg object; 0 while none exists.
+// Dialog procedure given to DialogBoxParamW with the SetupDlg object as its
+// parameter: attaches the drop shadow and forwards every message to that
+// object; 0 before WM_INITDIALOG brought it.
 INT_PTR CALLBACK SetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -149,12 +149,12 @@ TEST(SetupFlow, TheCountdownRunsOutAndTheProductIsDownloadedInstalledAndStarted)
   controller.OnInitDialog(SetupIdentity{});
   EXPECT_EQ(controller.PackageSize(), package.size());
   for (int tick = 0; tick <= kCountdownStart; ++tick) controller.OnTimer(kCountdownTimer);
-  EXPECT_NE(controller.PageState(), kPageWelcome);  // started by the 31st tick
+  EXPECT_NE(controller.Flow().Page(), kPageWelcome);  // started by the 31st tick
   controller.JoinWorker();
 
-  EXPECT_EQ(controller.PageState(), kPageFinished);
-  EXPECT_TRUE(controller.DownloadFinished());
-  EXPECT_EQ(controller.DownloadPercent(), 100);
+  EXPECT_EQ(controller.Flow().Page(), kPageFinished);
+  EXPECT_TRUE(controller.Download().Finished());
+  EXPECT_EQ(controller.Download().Percent(), 100);
   const std::string installed = WideToAnsi(controller.ProgramFolder());
   EXPECT_EQ(ReadBytes(installed + "/data/readme.txt").size(), 3u << 20);
   EXPECT_TRUE(fs::exists(installed + "/uninstall.exe"));
@@ -195,11 +195,11 @@ TEST(SetupFlow, ClosedDuringTheDownloadTheEndReportCarriesTheSampledProgress) {
   controller.OnInitDialog(SetupIdentity{});
   for (int tick = 0; tick <= kCountdownStart; ++tick) controller.OnTimer(kCountdownTimer);
   // Until a tenth has arrived (bounded, should the mirror not send).
-  for (int wait = 0; wait < 600 && controller.DownloadPercent() < 10; ++wait) {
+  for (int wait = 0; wait < 600 && controller.Download().Percent() < 10; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_GE(controller.DownloadPercent(), 10);
-  ASSERT_LT(controller.DownloadPercent(), 100);
+  ASSERT_GE(controller.Download().Percent(), 10);
+  ASSERT_LT(controller.Download().Percent(), 100);
   controller.OnClose();
   EXPECT_TRUE(window.ended);
 

@@ -111,7 +111,7 @@ TEST_F(OrvanePackTest, BuildInspectExtractRoundTrip) {
   // The setup's reader in this process takes it as well.
   const std::wstring path = AnsiToWide(package);
   const std::wstring folder = AnsiToWide(root_ + "/installed");
-  EXPECT_EQ(UnpackPackage(path.c_str(), nullptr, folder.c_str(), true, false), kS_OK);
+  EXPECT_EQ(UnpackPackage(path.c_str(), nullptr, folder.c_str(), true, false).code, kS_OK);
   EXPECT_EQ(ReadTree(root_ + "/installed"), ReadTree(src_));
 }
 

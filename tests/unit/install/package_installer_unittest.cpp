@@ -50,25 +50,16 @@ const bool kRanAsMainExe = [] {
   _exit(behaviour.empty() ? 0 : std::stoi(behaviour));
 }();
 
-// Records what the installation asks of the window, in order.
-class RecordingWindow : public IInstallWindow {
+// Records what the installation reports, in order.
+class RecordingObserver : public IInstallObserver {
  public:
-  void EnterFinishedState() override { Add("finished"); }
-  void ShowInstallFailedBox() override { Add("failed box"); }
-  void ReportInstallFailure(int error, const std::string& name) override {
-    Add("report failure " + std::to_string(error) + " " + name);
-  }
-  void ReportInstallSuccess() override { Add("report success"); }
-  void ReportInstallEnd() override { Add("report end"); }
-  void OpenFinishPage(bool newInstall) override {
-    Add(std::string("finish page ") + (newInstall ? "new" : "again"));
-  }
-  void StartInstalledProduct() override { Add("start product"); }
+  void OnUnpackFailed() override { Add("failed box"); }
   void LookUpCookieToken(const std::wstring& folder) override {
     std::lock_guard<std::mutex> hold(lock_);
     tokenFolders_.push_back(WideToAnsi(folder));
   }
-  void WriteInfoView(const std::string& text) override {
+  void OnInstallProgress(int perMille) override {
+    const std::string text = "pos:" + std::to_string(perMille);
     Add("view " + text);
     if (onView) onView(text);
   }
@@ -100,6 +91,13 @@ class LockedFilesConfig : public TestProductConfig {
   std::string GetLockedFileNames() const override { return "locked.dll,missing.dll,sub/b.dll"; }
 };
 
+// The three steps in the flow's order; what the first one answered.
+InstallResult RunAllSteps(PackageInstaller& installer) {
+  const InstallResult result = installer.Unpack();
+  if (result.status == InstallStatus::kInstalled && installer.RunMainExe()) installer.Register();
+  return result;
+}
+
 bool Logged(const LogCapture& log, const std::string& line) {
   return std::find(log.Lines().begin(), log.Lines().end(), line) != log.Lines().end();
 }
@@ -126,7 +124,7 @@ class PackageInstallerTest : public ::testing::Test {
   std::unique_ptr<PackageInstaller> Installer(
       InstallChoices choices,
       std::shared_ptr<const IProductConfig> config = std::make_shared<TestProductConfig>()) {
-    auto installer = std::make_unique<PackageInstaller>(window_, choices, config);
+    auto installer = std::make_unique<PackageInstaller>(observer_, choices, config);
     installer->SetWaitForTesting([this](unsigned ms) { waits_.push_back(ms); });
     return installer;
   }
@@ -144,7 +142,7 @@ class PackageInstallerTest : public ::testing::Test {
 
   std::string root_;
   std::string folder_;
-  RecordingWindow window_;
+  RecordingObserver observer_;
   std::vector<unsigned> waits_;
 };
 
@@ -256,10 +254,10 @@ TEST_F(PackageInstallerTest, InstallProgressFollowsTheUnpackEvents) {
       {kUnpackFinished, 0, 1000, ""},
   };
   for (const auto& s : steps) {
-    const size_t before = window_.Calls().size();
+    const size_t before = observer_.Calls().size();
     installer->OnInstallProgress(s.code, s.value);
     EXPECT_EQ(installer->InstallProgress(), s.progress) << s.code << " " << s.value;
-    std::vector<std::string> calls = window_.Calls();
+    std::vector<std::string> calls = observer_.Calls();
     calls.erase(calls.begin(), calls.begin() + static_cast<long>(before));
     std::vector<std::string> expected;
     if (*s.call != '\0') expected.push_back(s.call);
@@ -363,14 +361,23 @@ TEST_F(PackageInstallerTest, InstallationRunsItsStepsInOrder) {
   choices.programFolder = AnsiToWide(folder_);
   choices.desktopShortcut = true;
   choices.joinPlan = false;
-  choices.runAfterInstall = true;
   choices.version = "1.2.3.4";
   choices.releaseDate = "01/09/2022";
   DeleteUninstallKey("Test Product");
   fs::remove_all(MachineFolder("AppData") + "/Brand");
   auto installer = Installer(choices);
   LogCapture log;
-  ASSERT_TRUE(installer->Install());
+  const InstallResult unpacked = installer->Unpack();
+  ASSERT_EQ(unpacked.status, InstallStatus::kInstalled);
+  EXPECT_TRUE(unpacked.newInstall);
+  EXPECT_EQ(unpacked.programFolder, AnsiToWide(folder_));
+  EXPECT_EQ(unpacked.errorName, "NoError");
+  // Unpacked, linked and the token step started; nothing run or registered.
+  EXPECT_TRUE(LinesStarting(log, "Run MainExe").empty());
+  std::string location;
+  EXPECT_FALSE(ReadInstallLocation("Test Product", location));
+  ASSERT_TRUE(installer->RunMainExe());
+  installer->Register();
   installer->WaitForTokenChecker();
 
   EXPECT_TRUE(installer->InstallSucceeded());
@@ -380,14 +387,14 @@ TEST_F(PackageInstallerTest, InstallationRunsItsStepsInOrder) {
   EXPECT_EQ(ReadBytes(folder_ + "/data/readme.txt"), "read me");
   EXPECT_TRUE(fs::exists(folder_ + "/uninstall.exe"));
   EXPECT_TRUE(fs::exists(folder_ + "/InstallerTemp"));
-  EXPECT_EQ(window_.TokenFolders(), std::vector<std::string>{folder_ + "/"});
+  EXPECT_EQ(observer_.TokenFolders(), std::vector<std::string>{folder_ + "/"});
 
-  std::vector<std::string> calls = window_.Calls();
-  calls.erase(std::remove_if(calls.begin(), calls.end(),
-                             [](const std::string& c) { return c.rfind("view ", 0) == 0; }),
-              calls.end());
-  EXPECT_EQ(calls, (std::vector<std::string>{"finish page new", "report success", "finished",
-                                             "report end", "start product"}));
+  // The observer heard the unpacking's progress, and nothing else.
+  const std::vector<std::string> calls = observer_.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "view pos:0");
+  EXPECT_EQ(calls.back(), "view pos:1000");
+  for (const std::string& call : calls) EXPECT_EQ(call.rfind("view pos:", 0), 0u) << call;
 
   // The log tells the order of the steps.
   const std::string token = installer->RandomToken();
@@ -402,12 +409,9 @@ TEST_F(PackageInstallerTest, InstallationRunsItsStepsInOrder) {
       "Install File Result 0",
       "Create Icons for x86",
       "Refresh Icons Finish.",
-      "New : 1\n",
       "Run MainExe.exe /install",
       "Run Install Params: /install /ID:" + token + " /new  --app-from official.\n",
-      "UpdateCtrlStatus(AfterInstall)",
       "Write Setup Cfg Flag : 1, root(Test Product), key(cfg_flag).\n",
-      "Finish(AfterInstall)",
   };
   size_t at = 0;
   for (const std::string& milestone : milestones) {
@@ -426,7 +430,6 @@ TEST_F(PackageInstallerTest, InstallationRunsItsStepsInOrder) {
   ShellLinkInfo link;
   EXPECT_TRUE(ReadShellLink(AnsiToWide(MachineFolder("Desktop") + "/Test Product.lnk"), link));
   EXPECT_EQ(link.target, AnsiToWide(folder_ + "/test.exe"));
-  std::string location;
   EXPECT_TRUE(ReadInstallLocation("Test Product", location));
   EXPECT_EQ(location, folder_);
   DeleteUninstallKey("Test Product");
@@ -436,20 +439,22 @@ TEST_F(PackageInstallerTest, FailedUnpackingStopsBeforeShortcutsAndRegistration)
   InstallChoices choices;
   choices.packagePath = AnsiToWide(MakeProductPackage(root_, true));
   choices.programFolder = AnsiToWide(folder_);
-  choices.runAfterInstall = true;
   DeleteUninstallKey("Test Product");
   auto installer = Installer(choices);
   LogCapture log;
-  EXPECT_FALSE(installer->Install());
+  const InstallResult result = installer->Unpack();
+  EXPECT_EQ(result.status, InstallStatus::kFailed);
+  EXPECT_EQ(result.error, kInstallUnzipFileError);
+  EXPECT_EQ(result.errorName, "UnzipFileError");
+  EXPECT_EQ(result.programFolder, AnsiToWide(folder_));
   EXPECT_FALSE(installer->InstallSucceeded());
   EXPECT_FALSE(fs::exists(root_ + "/escape.txt"));
   EXPECT_FALSE(fs::exists(folder_ + "/test.exe"));
-  std::vector<std::string> calls = window_.Calls();
+  std::vector<std::string> calls = observer_.Calls();
   calls.erase(std::remove_if(calls.begin(), calls.end(),
                              [](const std::string& c) { return c.rfind("view ", 0) == 0; }),
               calls.end());
-  EXPECT_EQ(calls, (std::vector<std::string>{"failed box", "finished",
-                                             "report failure 10008 UnzipFileError"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"failed box"}));
   EXPECT_TRUE(Logged(log, "Install File FAILED error code = 80004005, last error = 10008.\n"));
   EXPECT_TRUE(LinesStarting(log, "Create Icons").empty());
   EXPECT_TRUE(LinesStarting(log, "Run MainExe").empty());
@@ -484,9 +489,8 @@ TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
     InstallChoices choices;
     choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
     choices.programFolder = AnsiToWide(folder_);
-    choices.runAfterInstall = true;
-    choices.cancel = &cancel;
-    RecordingWindow window;
+    choices.cancelled = [&cancel] { return cancel.load(); };
+    RecordingObserver window;
     // The first file's progress is where the user says "Yes".
     window.onView = [&](const std::string& text) {
       if (text != "pos:0") cancel = true;
@@ -494,7 +498,9 @@ TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
     PackageInstaller installer(window, choices, std::make_shared<TestProductConfig>());
     installer.SetWaitForTesting([](unsigned) {});
     LogCapture log;
-    EXPECT_FALSE(installer.Install());
+    const InstallResult result = RunAllSteps(installer);
+    EXPECT_EQ(result.status, InstallStatus::kCancelled);
+    EXPECT_EQ(result.newInstall, !k.earlier);
     EXPECT_TRUE(installer.Cancelled());
     EXPECT_FALSE(installer.InstallSucceeded());
     std::vector<std::string> calls = window.Calls();
@@ -531,7 +537,7 @@ TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
   choices.programFolder = AnsiToWide(folder_);
   DeleteUninstallKey("Test Product");
   auto installer = Installer(choices);
-  ASSERT_TRUE(installer->Install());
+  ASSERT_EQ(RunAllSteps(*installer).status, InstallStatus::kInstalled);
   EXPECT_EQ(ReadBytes(folder_ + "/test.exe"), "main executable");
   // The uninstaller: the package's executable part, as it was read.
   EXPECT_TRUE(ReadBytes(folder_ + "/uninstall.exe") == bytes.substr(0, FakeUninstaller().size()));
@@ -544,10 +550,12 @@ TEST_F(PackageInstallerTest, MissingChosenFolderBecomesTheDefaultOne) {
   choices.programFolder = AnsiToWide(root_ + "/NotThere");
   auto installer = Installer(choices);
   LogCapture log;
-  ASSERT_TRUE(installer->Install());
+  const InstallResult result = RunAllSteps(*installer);
+  ASSERT_EQ(result.status, InstallStatus::kInstalled);
   const std::string expected = MachineFolder("Program Files (x86)") + "/Test Product";
   EXPECT_TRUE(Logged(log, "Install Path : " + expected));
   EXPECT_EQ(installer->ProgramFolder(), AnsiToWide(expected));
+  EXPECT_EQ(result.programFolder, AnsiToWide(expected));
   EXPECT_EQ(ReadBytes(expected + "/test.exe"), "main executable");
   EXPECT_FALSE(fs::exists(root_ + "/NotThere"));
   DeleteUninstallKey("Test Product");

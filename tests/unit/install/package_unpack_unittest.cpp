@@ -34,7 +34,6 @@ class PackageUnpackTest : public ::testing::Test {
     ASSERT_TRUE(MakeArchive(root_ + "/src", root_ + "/a.7z", {"."}));
     archive_ = ReadBytes(root_ + "/a.7z");
     uninstaller_ = FakeUninstaller();
-    SetLastInstallError(kInstallNoError);
     fs::remove_all(MachineFolder("Temp"));
   }
 
@@ -42,13 +41,14 @@ class PackageUnpackTest : public ::testing::Test {
                  bool writeUninstaller = true) {
     const std::wstring packagePath = AnsiToWide(package);
     const std::wstring programFolder = folder == nullptr ? L"" : AnsiToWide(folder);
-    return UnpackPackage(
+    last_ = UnpackPackage(
         packagePath.c_str(),
         [this](int code, int value, void* unused) {
           EXPECT_EQ(unused, nullptr);
           events_.emplace_back(code, value);
         },
         folder == nullptr ? nullptr : programFolder.c_str(), removeTemp, writeUninstaller);
+    return last_.code;
   }
 
   std::string WritePackage(const std::string& bytes) {
@@ -75,6 +75,8 @@ class PackageUnpackTest : public ::testing::Test {
   std::string archive_;
   std::string uninstaller_;
   std::vector<Event> events_;
+  // The result of the last Unpack.
+  UnpackResult last_;
 };
 
 TEST_F(PackageUnpackTest, UnpacksTheArchiveAndWritesTheUninstallerBeside) {
@@ -98,8 +100,8 @@ TEST_F(PackageUnpackTest, UnpacksTheArchiveAndWritesTheUninstallerBeside) {
   EXPECT_EQ(events_.back(), Event(kUnpackFinished, 0));
   EXPECT_EQ(MainEvents().size(), 2u);
   EXPECT_NE(std::find(events_.begin(), events_.end(), Event(kUnpackProgress, 100)), events_.end());
-  EXPECT_EQ(GetProgramFolder(), AnsiToWide(folder_));
-  EXPECT_EQ(GetLastInstallError(), kInstallNoError);
+  EXPECT_EQ(last_.programFolder, AnsiToWide(folder_));
+  EXPECT_EQ(last_.error, kInstallNoError);
   for (const char* line :
        {"StrCpyW lpszProgram. \n", "Unpack file use buffer.\n", "Begin unpack file.\n",
         "begin run Unzip!", "end run Unzip!", "Finish unpack file.\n", "Write uninstall file.\n",
@@ -131,7 +133,8 @@ TEST_F(PackageUnpackTest, PackageSourceIsReadOnlyThroughItself) {
   const MemoryReadAtSource package(bytes);
   ASSERT_EQ(UnpackPackage(
                 package, [this](int code, int value, void*) { events_.emplace_back(code, value); },
-                AnsiToWide(folder_).c_str(), true, true),
+                AnsiToWide(folder_).c_str(), true, true)
+                .code,
             kS_OK);
   auto tree = ReadTree(folder_);
   EXPECT_EQ(tree["uninstall.exe"], bytes.substr(0, uninstaller_.size()));
@@ -151,25 +154,24 @@ TEST_F(PackageUnpackTest, WithoutFolderTheHeaderNamesOneBelowProgramFiles) {
   // The setup is a 32-bit program: on the default x64 machine that is the
   // x86 Program Files folder.
   const std::string expected = MachineFolder("Program Files (x86)") + "/Orvane Test Product";
-  EXPECT_EQ(GetProgramFolder(), AnsiToWide(expected));
+  EXPECT_EQ(last_.programFolder, AnsiToWide(expected));
   EXPECT_TRUE(Logged(log, "GetProgramPath lpszProgram. \n"));
   EXPECT_EQ(ReadBytes(expected + "/readme.txt"), "read me\n");
 }
 
 TEST_F(PackageUnpackTest, NoPackagePathAndMissingFile) {
-  EXPECT_EQ(UnpackPackage(
-                nullptr, [this](int c, int v, void*) { events_.emplace_back(c, v); }, nullptr, true,
-                true),
-            kE_POINTER);
+  last_ = UnpackPackage(
+      nullptr, [this](int c, int v, void*) { events_.emplace_back(c, v); }, nullptr, true, true);
+  EXPECT_EQ(last_.code, kE_POINTER);
   EXPECT_TRUE(events_.empty());
-  EXPECT_EQ(GetLastInstallError(), kInstallPointNull);
-  EXPECT_EQ(GetLastInstallErrorName(), "PointNull");
+  EXPECT_EQ(last_.error, kInstallPointNull);
+  EXPECT_EQ(InstallErrorName(last_.error), "PointNull");
 
   LogCapture log;
   EXPECT_EQ(Unpack(root_ + "/missing.exe", folder_.c_str()), kE_FAIL);
   EXPECT_EQ(events_, (std::vector<Event>{{kUnpackStarted, 0}, {kUnpackFailed, 10001}}));
-  EXPECT_EQ(GetLastInstallError(), ENOENT);
-  EXPECT_EQ(GetLastInstallErrorName(), std::to_string(ENOENT));
+  EXPECT_EQ(last_.error, ENOENT);
+  EXPECT_EQ(InstallErrorName(last_.error), std::to_string(ENOENT));
   EXPECT_TRUE(Logged(log, "Open file error " + std::to_string(ENOENT) + ".\n"));
   EXPECT_FALSE(fs::exists(folder_));
 }
@@ -202,7 +204,6 @@ TEST_F(PackageUnpackTest, HeaderOffsetMustLeaveRoomForTheWholeHeader) {
     const std::string package = WritePackage(bytes);
     fs::remove_all(folder_);
     events_.clear();
-    SetLastInstallError(kInstallNoError);
     LogCapture log;
     const HResult result = Unpack(package, folder_.c_str());
     if (c.valid) {
@@ -212,7 +213,7 @@ TEST_F(PackageUnpackTest, HeaderOffsetMustLeaveRoomForTheWholeHeader) {
     }
     EXPECT_EQ(result, kE_FAIL) << c.offset;
     EXPECT_EQ(events_, (std::vector<Event>{{kUnpackStarted, 0}, {kUnpackFailed, 10001}}));
-    EXPECT_EQ(GetLastInstallErrorName(), "OffsetError");
+    EXPECT_EQ(InstallErrorName(last_.error), "OffsetError");
     EXPECT_FALSE(fs::exists(folder_));
     char line[128];
     std::snprintf(line, sizeof line, "Offset error 10006  Offset - %d  file length- %d.\n",
@@ -225,7 +226,7 @@ TEST_F(PackageUnpackTest, ShortFilesAreOffsetErrors) {
   for (const std::string& bytes : {std::string(), std::string(39, 'x'), uninstaller_}) {
     events_.clear();
     EXPECT_EQ(Unpack(WritePackage(bytes), folder_.c_str()), kE_FAIL);
-    EXPECT_EQ(GetLastInstallError(), kInstallOffsetError) << bytes.size();
+    EXPECT_EQ(last_.error, kInstallOffsetError) << bytes.size();
   }
 }
 
@@ -239,7 +240,7 @@ TEST_F(PackageUnpackTest, ArchivePastTheEndIsAReadFileError) {
       archive_.size() + 1);
   EXPECT_EQ(Unpack(WritePackage(bytes), folder_.c_str()), kE_FAIL);
   EXPECT_EQ(events_, (std::vector<Event>{{kUnpackStarted, 0}, {kUnpackFailed, 10001}}));
-  EXPECT_EQ(GetLastInstallErrorName(), "ReadFileError");
+  EXPECT_EQ(InstallErrorName(last_.error), "ReadFileError");
   EXPECT_FALSE(fs::exists(folder_ + "/readme.txt"));
 
   // Likewise an offset beyond the end, whatever the size.
@@ -247,7 +248,7 @@ TEST_F(PackageUnpackTest, ArchivePastTheEndIsAReadFileError) {
       reinterpret_cast<uint8_t*>(&bytes[headerAt + package_header_field::kArchiveOffset]),
       0xFFFFFFFFFFFFFFF0ull);
   EXPECT_EQ(Unpack(WritePackage(bytes), folder_.c_str()), kE_FAIL);
-  EXPECT_EQ(GetLastInstallError(), kInstallReadFileError);
+  EXPECT_EQ(last_.error, kInstallReadFileError);
 }
 
 TEST_F(PackageUnpackTest, UninstallerOutsideThePackageIsAReadFileError) {
@@ -256,7 +257,7 @@ TEST_F(PackageUnpackTest, UninstallerOutsideThePackageIsAReadFileError) {
                           &bytes[uninstaller_.size() + package_header_field::kUninstallerSize]),
                       static_cast<uint32_t>(bytes.size() + 1));
   EXPECT_EQ(Unpack(WritePackage(bytes), folder_.c_str()), kE_FAIL);
-  EXPECT_EQ(GetLastInstallError(), kInstallReadFileError);
+  EXPECT_EQ(last_.error, kInstallReadFileError);
   EXPECT_EQ(MainEvents().back(), Event(kUnpackFailed, 10001));
   EXPECT_FALSE(fs::exists(folder_ + "/uninstall.exe"));
 }
@@ -267,8 +268,8 @@ TEST_F(PackageUnpackTest, FolderThatCannotBeMadeIsADirWriteError) {
   const std::string folder = root_ + "/plain.txt/Program";
   EXPECT_EQ(Unpack(package, folder.c_str()), kE_FAIL);
   EXPECT_EQ(events_, (std::vector<Event>{{kUnpackStarted, 0}, {kUnpackFailed, 10002}}));
-  EXPECT_EQ(GetLastInstallErrorName(), "DirWriteError");
-  EXPECT_EQ(GetProgramFolder(), AnsiToWide(folder));
+  EXPECT_EQ(InstallErrorName(last_.error), "DirWriteError");
+  EXPECT_EQ(last_.programFolder, AnsiToWide(folder));
 }
 
 // An archive entry leading outside the program folder fails the unpacking
@@ -283,8 +284,8 @@ TEST_F(PackageUnpackTest, EscapingArchiveIsAnUnzipFileError) {
       WritePackage(LayOutPackage(uninstaller_, ReadBytes(root_ + "/evil.7z")));
   LogCapture log;
   EXPECT_EQ(Unpack(package, folder_.c_str()), kE_FAIL);
-  EXPECT_EQ(GetLastInstallError(), kInstallUnzipFileError);
-  EXPECT_EQ(GetLastInstallErrorName(), "UnzipFileError");
+  EXPECT_EQ(last_.error, kInstallUnzipFileError);
+  EXPECT_EQ(InstallErrorName(last_.error), "UnzipFileError");
   EXPECT_EQ(MainEvents(), (std::vector<Event>{{kUnpackStarted, 0},
                                               {kUnpackArchiveError, 0x7A01},
                                               {kUnpackArchiveError, 263},
@@ -342,9 +343,7 @@ TEST(InstallErrorTest, NamesOfTheCodes) {
       {-5, "-5"},
   };
   for (const auto& c : cases) {
-    SetLastInstallError(c.code);
-    EXPECT_EQ(GetLastInstallError(), c.code);
-    EXPECT_EQ(GetLastInstallErrorName(), c.name);
+    EXPECT_EQ(InstallErrorName(c.code), c.name);
   }
 }
 

@@ -142,8 +142,7 @@ TEST(RunReport, EveryReportGoesThroughTheRetries) {
     ReportServices services;
     services.refusals = c.refusals;
     RunReport report(Args(), "official", services, [](ProgressSample&) { return false; });
-    const std::atomic<bool> closing{c.closing};
-    EXPECT_EQ(report.SendStartReport(closing), c.delivered);
+    EXPECT_EQ(report.SendStartReport([&c] { return c.closing; }), c.delivered);
     EXPECT_EQ(services.startTexts.size(), c.startAttempts);
     services.startTexts.clear();
     const size_t startPauses = services.pauses.size();
@@ -159,8 +158,7 @@ TEST(RunReport, EveryReportGoesThroughTheRetries) {
 TEST(RunReport, TheReportsCarryTheRunsIdentityAndOrigin) {
   ReportServices services;
   RunReport report(Args(), "partner", services, [](ProgressSample&) { return false; });
-  const std::atomic<bool> closing{false};
-  ASSERT_TRUE(report.SendStartReport(closing));
+  ASSERT_TRUE(report.SendStartReport([] { return false; }));
   JsonDoc doc;
   ASSERT_TRUE(doc.Parse(services.startTexts[0]));
   JsonView app;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,13 +20,18 @@
 #include "download/descriptor_writer.h"
 #include "download/error_codes.h"
 #include "install/uninstall_key.h"
+#include "setup/pre_install_checks.h"
 #include "setup/setup_services.h"
 #include "system/install_log.h"
 #include "unit/install/memory_source.h"
+#include "unit/setup/fake_flow_services.h"
+#include "unit/setup/scripted_window.h"
+#include "unit/system/machine_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace setup_test;
 
 // Polls `done` until it holds; false when 10 s passed first.
 template <typename Done>
@@ -36,404 +42,6 @@ bool WaitUntil(Done done) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-// The window: control states, timers, message boxes and calls, recorded.
-class ScriptedWindow : public ISetupWindow {
- public:
-  void ShowControl(SetupControl c, bool show) override {
-    std::lock_guard<std::mutex> hold(lock);
-    shown[c] = show;
-  }
-  void EnableControl(SetupControl c, bool enable) override {
-    std::lock_guard<std::mutex> hold(lock);
-    enabled[c] = enable;
-  }
-  void SetControlText(SetupControl c, const std::wstring& text) override {
-    std::lock_guard<std::mutex> hold(lock);
-    texts[c] = text;
-  }
-  void SetChecked(SetupControl c, bool checked) override {
-    std::lock_guard<std::mutex> hold(lock);
-    checks[c] = checked;
-  }
-  bool IsChecked(SetupControl c) override {
-    std::lock_guard<std::mutex> hold(lock);
-    return checks[c];
-  }
-  void StyleFinishedPage() override { ++finishedStyled; }
-  std::wstring GetFolderText() override { return folder; }
-  void SetFolderText(const std::wstring& text) override { folder = text; }
-  void SetTimer(int id, unsigned) override { timers.insert(id); }
-  void KillTimer(int id) override { timers.erase(id); }
-  void SetDesignHeight(int h) override { heights.push_back(h); }
-  void Minimize() override { ++minimized; }
-  bool AskQuestion(const std::wstring&, const std::wstring& text, const std::wstring& yes,
-                   const std::wstring& no) override {
-    questions.push_back(text);
-    EXPECT_EQ(yes, L"Yes");
-    EXPECT_EQ(no, L"No");
-    // What the question's message loop delivers before the answer.
-    if (whileAsking) std::exchange(whileAsking, nullptr)();
-    const bool answer = answers.empty() ? false : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return answer;
-  }
-  void ShowMessage(const std::wstring&, const std::wstring& text, const std::wstring&) override {
-    std::lock_guard<std::mutex> hold(lock);
-    messages.push_back(text);
-  }
-  void ShowPlainMessage(const std::wstring& text, const std::wstring& caption) override {
-    std::lock_guard<std::mutex> hold(lock);
-    plainMessages.push_back(caption + L": " + text);
-  }
-  void PostClose() override { ++postedCloses; }
-  // The window thread waits and answers what was sent to the window.
-  void AnswerSentMessages(unsigned) override {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      if (unansweredSends > 0) {
-        unansweredSends = 0;
-        sendAnswered.notify_all();
-      }
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  void WriteInfoView(const std::string& text) override {
-    std::lock_guard<std::mutex> hold(lock);
-    infoLines.push_back(text);
-  }
-  void Hide() override { hidden = true; }
-  void EndDialog() override { ended = true; }
-  void Invalidate() override {}
-
-  bool Shown(SetupControl c) {
-    std::lock_guard<std::mutex> hold(lock);
-    return shown[c];
-  }
-  std::wstring TextOf(SetupControl c) {
-    std::lock_guard<std::mutex> hold(lock);
-    return texts[c];
-  }
-  // A message another thread sends to the window (as SendMessage does):
-  // true once the window's thread answered it, false when 5 s passed first.
-  bool SendFromOtherThread() {
-    std::unique_lock<std::mutex> hold(lock);
-    ++unansweredSends;
-    return sendAnswered.wait_for(hold, 5s, [this] { return unansweredSends == 0; });
-  }
-
-  std::mutex lock;
-  std::map<SetupControl, bool> shown, enabled, checks;
-  std::map<SetupControl, std::wstring> texts;
-  std::wstring folder;
-  std::set<int> timers;
-  std::vector<int> heights;
-  std::deque<bool> answers;
-  std::function<void()> whileAsking;
-  std::vector<std::wstring> questions, messages, plainMessages;
-  std::vector<std::string> infoLines;
-  int unansweredSends = 0;
-  std::condition_variable sendAnswered;
-  std::atomic<int> postedCloses{0}, minimized{0}, finishedStyled{0};
-  std::atomic<bool> hidden{false}, ended{false};
-};
-
-// What the fake engine does once started.
-struct EngineScript {
-  enum Kind { kSucceed, kFail, kRunUntilStopped } kind = kSucceed;
-  int32_t errorCode = 0;
-};
-
-// Shared record of every engine made, outliving the engines.
-struct EngineLog {
-  std::atomic<int> made{0}, started{0}, stopped{0}, destroyed{0};
-  std::atomic<int> eventsAfterDestruction{0};
-  std::atomic<bool> alive{false};
-  std::wstring target;
-  // Whether a finished engine hands a verified file over.
-  bool fileThere = true;
-  // The file handed over last.
-  const IReadAtSource* handedOver = nullptr;
-};
-
-// A download engine on a thread of its own, as the real one: events come
-// from that thread; the destructor stops and joins it.
-class FakeEngine : public IDownloader {
- public:
-  FakeEngine(EngineScript script, EngineLog& log) : script_(script), log_(log) {
-    ++log_.made;
-    log_.alive = true;
-  }
-  ~FakeEngine() override {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    log_.alive = false;
-    ++log_.destroyed;
-  }
-  HResult StartFromText(const char*, size_t, const std::wstring& target) override {
-    ++log_.started;
-    log_.target = target;
-    running_ = true;
-    thread_ = std::thread([this] { Run(); });
-    return kS_OK;
-  }
-  HResult StartFromUrl(const std::string&, const std::string&) override { return kE_FAIL; }
-  HResult StartFromFile(const std::wstring&, const std::string&) override { return kE_FAIL; }
-  HResult BeginDownload(const DownloadItem&) override { return kE_FAIL; }
-  HResult Stop() override {
-    ++log_.stopped;
-    stop_ = true;
-    return kS_OK;
-  }
-  bool IsDownloading() override { return running_; }
-  HResult SetCallback(const DownloadCallback& callback) override {
-    callback_ = callback;
-    return kS_OK;
-  }
-  HResult GetProgress(ProgressSnapshot&) override { return kS_OK; }
-  int32_t GetState() override { return state_; }
-  void SetProxy(const ProxySettings&) override {}
-  bool IsUsingFallback() override { return false; }
-  int32_t GetErrorCode() override { return script_.errorCode; }
-  std::string GetErrorText() override { return "err"; }
-  std::string GetLastFailLink() override { return ""; }
-  std::string GetRepairLink() override { return ""; }
-  int32_t GetCurlError() override { return 0; }
-  void GetAllUrlInfo(std::vector<MirrorRecord>&) override {}
-  void GetUsedUrls(std::vector<MirrorRecord>&) override {}
-  double GetFallbackKB() override { return 0; }
-  void GetUrlSizes(std::vector<UrlSizeRecord>&) override {}
-  void GetFallbackRecords(std::vector<FallbackUseRecord>&) override {}
-  std::unique_ptr<IReadAtSource> TakeVerifiedFile() override {
-    if (state_ != kStateFinished || !log_.fileThere) return nullptr;
-    auto file = std::make_unique<MemorySource>("package");
-    log_.handedOver = file.get();
-    return file;
-  }
-
- private:
-  void Event(int32_t event, intptr_t a, intptr_t b) {
-    if (!log_.alive) ++log_.eventsAfterDestruction;
-    callback_(event, a, b);
-  }
-  void Run() {
-    Event(kEventProgress, 50, 200);
-    switch (script_.kind) {
-      case EngineScript::kSucceed:
-        Event(kEventProgress, 200, 200);
-        state_ = kStateFinished;
-        Event(kEventFinished, 200, 200);
-        break;
-      case EngineScript::kFail:
-        state_ = kStateFailed;
-        Event(kEventFailed, 0, 0);
-        break;
-      case EngineScript::kRunUntilStopped:
-        while (!stop_) {
-          Event(kEventProgress, 60, 200);
-          std::this_thread::sleep_for(2ms);
-        }
-        state_ = kStateFailed;
-        break;
-    }
-    running_ = false;
-  }
-
-  EngineScript script_;
-  EngineLog& log_;
-  DownloadCallback callback_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false}, running_{false};
-  std::atomic<int32_t> state_{kStateIdle};
-};
-
-// The installation order as the package installer calls the window.
-class FakeInstallRun : public ISetupServices::IInstallRun {
- public:
-  FakeInstallRun(IInstallWindow& window, InstallChoices choices, bool succeed,
-                 std::vector<InstallChoices>& seen, std::function<void()> first,
-                 std::atomic<bool>* waitingForCancel = nullptr)
-      : window_(window),
-        choices_(std::move(choices)),
-        succeed_(succeed),
-        first_(std::move(first)),
-        waitingForCancel_(waitingForCancel) {
-    seen.push_back(choices_);
-  }
-  bool Install() override {
-    if (first_) first_();
-    if (waitingForCancel_ != nullptr) {
-      // Unpacks file after file until the cancel flag is set, then ends as
-      // a cancelled installation does: nothing reported, opened or started.
-      *waitingForCancel_ = true;
-      while (choices_.cancel == nullptr || !choices_.cancel->load()) {
-        std::this_thread::sleep_for(1ms);
-      }
-      return false;
-    }
-    if (!succeed_) {
-      window_.EnterFinishedState();
-      window_.ReportInstallFailure(7, "UnpackError");
-      return false;
-    }
-    progress_ = 1000;
-    window_.OpenFinishPage(true);
-    window_.ReportInstallSuccess();
-    window_.EnterFinishedState();
-    window_.ReportInstallEnd();
-    if (choices_.runAfterInstall) window_.StartInstalledProduct();
-    return true;
-  }
-  int Progress() override { return progress_; }
-  // A cancelled installation never starts its token step.
-  bool TokenStepDone() override { return waitingForCancel_ == nullptr; }
-  bool RestartRequired() override { return false; }
-  std::wstring ProgramFolder() override { return choices_.programFolder; }
-
- private:
-  IInstallWindow& window_;
-  InstallChoices choices_;
-  bool succeed_;
-  std::function<void()> first_;
-  std::atomic<bool>* waitingForCancel_;
-  std::atomic<int> progress_{0};
-};
-
-// The app object's "version" of a report document as the record builds it.
-std::string AppVersionOf(const std::string& report) {
-  JsonDoc doc;
-  JsonView app;
-  std::string version = "<none>";
-  if (doc.Parse(report) && doc.GetObject("app", app)) app.GetString("version", version);
-  return version;
-}
-
-class FakeServices : public ISetupServices {
- public:
-  std::string LoadDescriptorText(bool) override { return descriptor; }
-  std::string LoadReleaseText(bool) override { return releaseText; }
-  std::unique_ptr<IDownloader> CreateDownloader() override {
-    if (!canMakeEngine) return nullptr;
-    EngineScript script = scripts.empty() ? EngineScript{} : scripts.front();
-    if (!scripts.empty()) scripts.pop_front();
-    return std::make_unique<FakeEngine>(script, engines);
-  }
-  std::unique_ptr<IInstallRun> CreateInstallRun(IInstallWindow& window,
-                                                const InstallChoices& choices) override {
-    return std::make_unique<FakeInstallRun>(window, choices, installSucceeds, installs,
-                                            duringInstall,
-                                            installUntilCancelled ? &installWaiting : nullptr);
-  }
-  bool SendStartReport(StatsRecord& record) override {
-    ++startReports;
-    startVersion = AppVersionOf(record.BuildStartReportText());
-    return startReports > startFailures;
-  }
-  bool SendEndReport(StatsRecord& record, const FinishOptions& options) override {
-    ++endAttempts;
-    if (endAttempts <= endFailures) return false;
-    endStatus = record.GetInstallStatus();
-    endAppVersion = AppVersionOf(record.BuildEndReportText(options));
-    record.BuildEndInstallObject(options).GetString("version", endInstallVersion);
-    endOptions = options;
-    engineAliveAtEndReport = engines.alive.load();
-    ++endReports;
-    return true;
-  }
-  void LookUpCookieToken(StatsRecord&, const std::wstring&) override { ++tokenLookups; }
-  bool Is64BitEdition() override { return is64Edition; }
-  bool IsX64System() override { return x64System; }
-  bool IsSystemSupported() override { return systemSupported; }
-  bool CreateDirectoryChain(const std::wstring& folder) override {
-    if (folder.rfind(L"C:", 0) == 0) folders.insert(folder);
-    return true;
-  }
-  bool FolderExists(const std::wstring& folder) override { return folders.count(folder) != 0; }
-  uint64_t FreeSpaceMB(wchar_t) override { return freeMB; }
-  bool FileExists(const std::wstring& path) override {
-    return path == L"D:\\Downloads\\" + lastFile;
-  }
-  void DeleteFile(const std::wstring&) override {}
-  std::wstring DownloadTarget(const std::wstring& file) override {
-    lastFile = file;
-    return L"D:\\Downloads\\" + file;
-  }
-  std::wstring OldVersionInstallPath(const std::string&) override { return oldInstallPath; }
-  std::wstring ProgramFilesSubPath(const std::wstring& sub, bool) override {
-    return L"C:\\Program Files\\" + sub;
-  }
-  int ReadSavedChoices(const std::string& keyName) override {
-    return readChoicesFromRegistry ? SystemSetupServices().ReadSavedChoices(keyName) : savedChoices;
-  }
-  bool LegacyProductFound() override { return false; }
-  bool ListFolder(const std::wstring&, std::wstring& names) override {
-    names = L"a.exe|";
-    return true;
-  }
-  intptr_t OpenUrl(const std::string& url) override {
-    std::lock_guard<std::mutex> hold(lock);
-    opened.push_back(url);
-    return 42;
-  }
-  bool RunAsShellUser(const std::wstring& program, const std::wstring& arguments) override {
-    std::lock_guard<std::mutex> hold(lock);
-    started.push_back(program + L"|" + arguments);
-    return true;
-  }
-  std::string MachineId() override { return "machine"; }
-  std::string RegisteredEmail() override { return ""; }
-  std::string CachedToken() override { return ""; }
-  void Sleep(unsigned) override {
-    ++sleeps;
-    std::this_thread::sleep_for(1ms);
-  }
-  uint32_t TickCount() override { return tick += 1000; }
-
-  std::mutex lock;
-  std::string descriptor;
-  std::string releaseText = "1.1.4.1 official (01/09/2022)";
-  std::deque<EngineScript> scripts;
-  EngineLog engines;
-  bool canMakeEngine = true;
-  bool installSucceeds = true;
-  // The installation runs until it is cancelled; set once it runs.
-  bool installUntilCancelled = false;
-  std::atomic<bool> installWaiting{false};
-  bool is64Edition = false, x64System = true, systemSupported = true;
-  uint64_t freeMB = 100000;
-  std::set<std::wstring> folders;
-  std::wstring lastFile;
-  std::wstring oldInstallPath;
-  int savedChoices = 3;
-  bool readChoicesFromRegistry = false;  // the real read (the machine stand-in's registry)
-  std::function<void()> duringInstall;   // first thing the installation does
-  std::vector<InstallChoices> installs;
-  std::vector<std::string> opened;
-  std::vector<std::wstring> started;
-  std::atomic<int> startReports{0}, endReports{0}, tokenLookups{0}, sleeps{0};
-  int startFailures = 0, endFailures = 0, endAttempts = 0;
-  std::string endStatus;
-  std::string startVersion, endAppVersion, endInstallVersion;
-  FinishOptions endOptions;
-  bool engineAliveAtEndReport = false;
-  std::atomic<uint32_t> tick{0};
-};
-
-std::string DescriptorOfSize(uint64_t size) {
-  DescriptorRequest request;
-  request.productId = 1061;
-  request.versionNumber = 1141;
-  request.fileName = "package.exe";
-  request.mirrorPrefixes = {"http://127.0.0.1:8000"};
-  PackageDigests digests;
-  digests.size = size;
-  digests.wholeDigest = std::string(32, 'A');
-  digests.blockDigests.assign(static_cast<size_t>((size + (1 << 20) - 1) >> 20),
-                              std::string(32, 'B'));
-  std::string xml, error;
-  EXPECT_TRUE(BuildDescriptorXml(request, digests, xml, error)) << error;
-  return xml;
 }
 
 class SetupControllerTest : public ::testing::Test {
@@ -463,7 +71,7 @@ class SetupControllerTest : public ::testing::Test {
 TEST_F(SetupControllerTest, OpeningShowsTheWelcomePageWithRememberedChoicesAndTheCountdown) {
   services_.savedChoices = kChoiceJoin;  // desktop off, plan on
   SetupController& c = Open();
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 1u);
   EXPECT_TRUE(window_.checks[kCtrlAcceptCheck]);
   EXPECT_TRUE(window_.checks[kCtrlRunAfterCheck]);
@@ -554,15 +162,15 @@ TEST_F(SetupControllerTest, TheCountdownShowsThirtyToZeroAndStartsOnTheThirtyFir
   }
   EXPECT_EQ(shown.front(), L"Installation will start automatically in 30 seconds.");
   EXPECT_EQ(shown.back(), L"Installation will start automatically in 1 seconds.");
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 1u);
   EXPECT_EQ(services_.engines.made.load(), 0);
   c.OnTimer(2);  // other timers do nothing
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   c.OnTimer(kCountdownTimer);  // the 31st tick: "0", then the start
   EXPECT_EQ(window_.TextOf(kCtrlCountdownText),
             L"Installation will start automatically in 0 seconds.");
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);
   EXPECT_TRUE(c.BuildFinishOptions().autoInstall);
   window_.answers = {true};
@@ -573,7 +181,7 @@ TEST_F(SetupControllerTest, TheCountdownShowsThirtyToZeroAndStartsOnTheThirtyFir
 TEST_F(SetupControllerTest, TheCustomBoxStopsTheCountdownForGoodAndGrowsTheWindow) {
   SetupController& c = Open();
   EXPECT_EQ(c.OnCommand(kCmdCustom), 1);
-  EXPECT_TRUE(c.CustomOpen());
+  EXPECT_TRUE(c.Options().IsOpen());
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);
   EXPECT_FALSE(window_.shown[kCtrlCountdownText]);
   EXPECT_TRUE(window_.shown[kCtrlPathEdit]);
@@ -581,7 +189,7 @@ TEST_F(SetupControllerTest, TheCustomBoxStopsTheCountdownForGoodAndGrowsTheWindo
   EXPECT_TRUE(window_.shown[kCtrlAcceptCheck]);
   EXPECT_TRUE(window_.shown[kCtrlPrivacyLink]);
   c.OnCommand(kCmdCustom);
-  EXPECT_FALSE(c.CustomOpen());
+  EXPECT_FALSE(c.Options().IsOpen());
   EXPECT_FALSE(window_.shown[kCtrlPathEdit]);
   EXPECT_FALSE(window_.enabled[kCtrlPathEdit]);
   EXPECT_EQ(window_.timers.count(kCountdownTimer), 0u);  // not restarted
@@ -610,11 +218,13 @@ TEST_F(SetupControllerTest, BoxClicksAreRememberedForTheReportAndTheSavedChoices
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
   FinishWorker();
-  EXPECT_EQ(c.SavedChoices(), kChoiceJoin);
+  EXPECT_EQ(c.Options().SavedChoices(), kChoiceJoin);
   ASSERT_EQ(services_.installs.size(), 1u);
   EXPECT_FALSE(services_.installs[0].desktopShortcut);
   EXPECT_TRUE(services_.installs[0].joinPlan);
-  EXPECT_FALSE(services_.installs[0].runAfterInstall);
+  // The start-after box unticked: installed, nothing started.
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_TRUE(services_.started.empty());
 }
 
 TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
@@ -655,12 +265,6 @@ TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
       EXPECT_EQ(window.messages, std::vector<std::wstring>{k.message});
     }
   }
-}
-
-TEST_F(SetupControllerTest, RequiredSpaceAddsThePackageOnDriveC) {
-  EXPECT_EQ(RequiredSpaceMB(0, L"C:\\x"), 0u);
-  EXPECT_EQ(RequiredSpaceMB(300u << 20, L"D:\\x"), 1100u);
-  EXPECT_EQ(RequiredSpaceMB(300u << 20, L"C:\\x"), 1400u);
 }
 
 TEST_F(SetupControllerTest, AChangedFolderIsReportedAndUsed) {
@@ -714,10 +318,10 @@ TEST_F(SetupControllerTest, ASuccessfulRunDownloadsInstallsOpensThankYouAndStart
   EXPECT_EQ(services_.engines.target, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
   EXPECT_EQ(services_.engines.eventsAfterDestruction.load(), 0);
-  EXPECT_EQ(c.DownloadPercent(), 100);
-  EXPECT_TRUE(c.DownloadFinished());
-  EXPECT_EQ(c.PageState(), kPageFinished);
-  EXPECT_EQ(c.AnimKind(), kAnimFinished);
+  EXPECT_EQ(c.Download().Percent(), 100);
+  EXPECT_TRUE(c.Download().Finished());
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_EQ(c.Flow().Animation(), kAnimFinished);
   ASSERT_EQ(services_.installs.size(), 1u);
   EXPECT_EQ(services_.installs[0].packagePath, L"D:\\Downloads\\Orvane Downloader(1.1.4.1).exe");
   // The installation reads the file the engine handed over, nothing by name.
@@ -752,7 +356,7 @@ TEST_F(SetupControllerTest, WithoutRunAfterPageTwoStaysAndItsButtonStartsTheProd
   c.OnCommand(kCmdRunAfter);
   c.OnCommand(kCmdInstall);
   FinishWorker();
-  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
   EXPECT_TRUE(services_.started.empty());
   EXPECT_EQ(window_.postedCloses.load(), 0);
   EXPECT_TRUE(window_.Shown(kCtrlInstallButton));
@@ -779,8 +383,8 @@ TEST_F(SetupControllerTest, AFailedInstallationLeavesPageTwoWithoutTheStartButto
   services_.folders.insert(window_.folder);
   c.OnCommand(kCmdInstall);
   FinishWorker();
-  EXPECT_EQ(c.PageState(), kPageFinished);
-  EXPECT_FALSE(c.AllowEnd());
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_FALSE(c.Flow().AllowEnd());
   EXPECT_FALSE(window_.Shown(kCtrlInstallButton));
   EXPECT_TRUE(services_.started.empty());
   c.OnClose();
@@ -851,7 +455,7 @@ TEST_F(SetupControllerTest, DownloadOutcomesLeadToTheirPagesAndMessages) {
     if (!k.descriptorPresent) services.descriptor.clear();
     c.OnBtnInstall();
     c.JoinWorker();
-    EXPECT_EQ(c.PageState(), k.page);
+    EXPECT_EQ(c.Flow().Page(), k.page);
     if (k.outOfDateMessage) {
       EXPECT_EQ(window.plainMessages,
                 std::vector<std::wstring>{std::wstring(L"ERROR: ") +
@@ -874,11 +478,11 @@ TEST_F(SetupControllerTest, TryAgainDownloadsAnewAndInstalls) {
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
   FinishWorker();
-  ASSERT_EQ(c.PageState(), kPageFailed);
+  ASSERT_EQ(c.Flow().Page(), kPageFailed);
   c.OnCommand(kCmdInstall);  // "Try Again"
   FinishWorker();
   EXPECT_EQ(services_.engines.started.load(), 2);
-  EXPECT_EQ(c.PageState(), kPageFinished);
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
   EXPECT_EQ(services_.installs.size(), 1u);
 }
 
@@ -890,7 +494,7 @@ TEST_F(SetupControllerTest, TheInstallButtonDoesNothingWhileTheDownloadRuns) {
   ASSERT_TRUE(WaitUntil([this] { return services_.engines.started.load() > 0; }));
   c.OnBtnInstall();
   EXPECT_EQ(services_.engines.made.load(), 1);
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
   window_.answers = {true};
   c.OnClose();
 }
@@ -907,14 +511,13 @@ TEST_F(SetupControllerTest, ClosingDuringTheDownloadAsksAndYesStopsAndWaitsForTh
   EXPECT_EQ(window_.questions,
             std::vector<std::wstring>{GetLocalizedText(TextId::kCancelProcessQuestion)});
   EXPECT_FALSE(window_.hidden);
-  EXPECT_FALSE(c.Closing());
+  EXPECT_FALSE(c.Flow().Closing());
   EXPECT_EQ(services_.engines.stopped.load(), 0);
 
   window_.answers = {true};
   c.OnClose();
   EXPECT_TRUE(window_.hidden);
   EXPECT_TRUE(window_.ended);
-  EXPECT_TRUE(c.CloseDone());
   // The engine was stopped and gone (threads joined) before the end report.
   EXPECT_GE(services_.engines.stopped.load(), 1);
   EXPECT_EQ(services_.engines.destroyed.load(), 1);
@@ -950,11 +553,11 @@ TEST_F(SetupControllerTest, TheCountdownHoldsWhileTheCloseQuestionIsOpen) {
   window_.answers = {false};
   EXPECT_EQ(c.OnClose(), 0);
   EXPECT_EQ(window_.TextOf(kCtrlCountdownText), last);
-  EXPECT_EQ(c.PageState(), kPageWelcome);
+  EXPECT_EQ(c.Flow().Page(), kPageWelcome);
   EXPECT_EQ(services_.engines.made.load(), 0);
   // "No": everything goes on, the next tick shows 0 and starts.
   c.OnTimer(kCountdownTimer);
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
   window_.answers = {true};
   c.OnClose();
   EXPECT_EQ(services_.endReports.load(), 1);
@@ -992,7 +595,7 @@ TEST_F(SetupControllerTest, NoEngineLeavesTheWorkingPage) {
   services_.folders.insert(window_.folder);
   c.OnBtnInstall();
   FinishWorker();
-  EXPECT_EQ(c.PageState(), kPageWorking);
+  EXPECT_EQ(c.Flow().Page(), kPageWorking);
 }
 
 TEST_F(SetupControllerTest, LinksOpenTheirPagesWithClickParameters) {
@@ -1014,12 +617,6 @@ TEST_F(SetupControllerTest, ARepeatedInstallationOpensNoThankYouPage) {
   EXPECT_EQ(c.ShowFinishWebPage(false, false), 0);
   EXPECT_TRUE(services_.opened.empty());
   EXPECT_EQ(c.BuildFinishOptions().shellExecuteResult, -1);
-}
-
-TEST_F(SetupControllerTest, TheTokenStepGoesThroughTheRecordOnce) {
-  SetupController& c = Open();
-  c.LookUpCookieToken(L"C:\\x\\");
-  EXPECT_EQ(services_.tokenLookups.load(), 1);
 }
 
 TEST_F(SetupControllerTest, EscapeDuringTheDownloadEndsWithoutQuestionOnceTheEngineIsGone) {
@@ -1089,14 +686,15 @@ TEST_F(SetupControllerTest, TheReportsCarryTheReleaseVersionWithoutItsDots) {
 }
 
 TEST_F(SetupControllerTest, ProgressLinesGoToTheInfoViewOnlyNotToTheLog) {
-  SetupController& c = Open();
+  OwnRun run;
+  run.Open();
   std::vector<std::string> logged;
   {
     ScopedLogDeferral deferral(logged);
-    c.WriteInfoView("pos:420");
+    run.InstallAndStay();
   }
-  EXPECT_EQ(window_.infoLines, std::vector<std::string>{"pos:420"});
-  EXPECT_TRUE(logged.empty()) << logged.front();
+  EXPECT_EQ(run.window.infoLines, (std::vector<std::string>{"pos:0", "pos:1000"}));
+  for (const std::string& line : logged) EXPECT_EQ(line.find("pos:"), std::string::npos) << line;
 }
 
 TEST_F(SetupControllerTest, TheRememberedChoicesAreLoggedOnceForTheirOneRead) {
@@ -1132,13 +730,13 @@ TEST_F(SetupControllerTest, EscapeEndsOnlyWhileTheEndMaskAllowsIt) {
     SetupController& c = run.Open();
     if (k.install) {
       run.InstallAndStay();
-      ASSERT_EQ(c.PageState(), kPageFinished);
+      ASSERT_EQ(c.Flow().Page(), kPageFinished);
     }
-    EXPECT_EQ(c.AllowEnd(), k.ends);
+    EXPECT_EQ(c.Flow().AllowEnd(), k.ends);
     EXPECT_EQ(c.OnCancel(), k.ends);
     EXPECT_EQ(run.window.ended.load(), k.ends);
     EXPECT_EQ(run.window.hidden.load(), k.ends);
-    EXPECT_EQ(c.Closing(), k.ends);
+    EXPECT_EQ(c.Flow().Closing(), k.ends);
     EXPECT_EQ(run.services.endReports.load(), 0);
     if (!k.ends) {
       // The close button still closes the failed installation's page.
@@ -1176,6 +774,45 @@ TEST_F(SetupControllerTest, WaitingForTheInstallationTheWindowAnswersWhatTheWork
     EXPECT_TRUE(run.window.ended);
     EXPECT_EQ(run.services.endReports.load(), escape ? 0 : 1);
   }
+}
+
+TEST_F(SetupControllerTest, TheTokenStepGoesThroughTheRecordOnce) {
+  OwnRun run;
+  run.Open();
+  run.InstallAndStay();
+  EXPECT_EQ(run.services.tokenLookups.load(), 1);
+}
+
+// The flow around the installer's steps: the thank-you page and the success
+// report after the unpacking, the finished page after the main executable,
+// the end report and the start of the product after the registration.
+TEST_F(SetupControllerTest, TheInstallationsStepsAndTheFinishComeInTheirOrder) {
+  SetupController& c = Open();
+  services_.folders.insert(window_.folder);
+  LogCapture log;
+  c.OnBtnInstall();
+  FinishWorker();
+  const std::vector<std::string> logged = log.Lines();
+  const std::vector<std::string> milestones = {
+      "Begin install...\n",
+      "ShowFinishWebPage bNewFlag(1)",
+      "ShowFinishWebPage : bNewFlag.\n",
+      "ShellExecute return : 42\n",
+      "New : 1\n",
+      "Run MainExe.exe /install",
+      "UpdateCtrlStatus(AfterInstall)",
+      "Finish(AfterInstall)",
+      "Run Kes!!! C:\\Program Files\\Orvane\\Orvane Downloader\\Orvane Downloader.exe",
+      "Finish and Close Setup!",
+  };
+  size_t at = 0;
+  for (const std::string& milestone : milestones) {
+    const auto found = std::find(logged.begin() + static_cast<long>(at), logged.end(), milestone);
+    ASSERT_NE(found, logged.end()) << "missing or out of order: " << milestone;
+    at = static_cast<size_t>(found - logged.begin());
+  }
+  EXPECT_EQ(c.Flow().Page(), kPageFinished);
+  EXPECT_EQ(window_.postedCloses.load(), 1);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 //     installs PACKAGE into the default program folder (or F) through
 //     PackageInstaller, with the desktop shortcut and the plan chosen, TEMP
 //     and TMP set to T when given (a folder that exists); prints
-//     the install log's lines ("log: "), what the window is asked to do
-//     ("window: "), the program folder and the random token.
+//     the install log's lines ("log: "), the steps' results ("step: "), what
+//     the installation reported ("observer: "), the program folder and the
+//     random token.
 //   install_runner --read-link LINK
 //     prints what a shell link holds (target, working folder, description,
 //     arguments).
@@ -78,29 +79,30 @@ int PrintLogLine(const char* text) {
   return 1;
 }
 
-// Does nothing the window would do; says what it was asked.
-class RecordingWindow : public IInstallWindow {
+// Says what the installation reported besides its progress.
+class PrintingObserver : public IInstallObserver {
  public:
-  void EnterFinishedState() override { Say("EnterFinishedState"); }
-  void ShowInstallFailedBox() override { Say("ShowInstallFailedBox"); }
-  void ReportInstallFailure(int error, const std::string& errorName) override {
-    Say("ReportInstallFailure " + std::to_string(error) + " " + errorName);
-  }
-  void ReportInstallSuccess() override { Say("ReportInstallSuccess"); }
-  void ReportInstallEnd() override { Say("ReportInstallEnd"); }
-  void OpenFinishPage(bool newInstall) override {
-    Say(std::string("OpenFinishPage new=") + (newInstall ? "1" : "0"));
-  }
-  void StartInstalledProduct() override { Say("StartInstalledProduct"); }
+  // The progress lines are many and say nothing the checks use.
+  void OnInstallProgress(int) override {}
+  void OnUnpackFailed() override { Say("OnUnpackFailed"); }
   void LookUpCookieToken(const std::wstring& programFolder) override {
     Say("LookUpCookieToken " + ToUtf8(programFolder));
   }
-  // The progress lines are many and say nothing the checks use.
-  void WriteInfoView(const std::string&) override {}
 
  private:
-  static void Say(const std::string& what) { PrintLine("window: " + what); }
+  static void Say(const std::string& what) { PrintLine("observer: " + what); }
 };
+
+const char* StatusName(InstallStatus status) {
+  switch (status) {
+    case InstallStatus::kInstalled:
+      return "installed";
+    case InstallStatus::kCancelled:
+      return "cancelled";
+    default:
+      return "failed";
+  }
+}
 
 int Install(const std::vector<std::wstring>& args) {
   InstallChoices choices;
@@ -137,21 +139,29 @@ int Install(const std::vector<std::wstring>& args) {
   GetLog().SetLineSink(&PrintLogLine);
   // The window loads its texts when it opens, before any installation.
   SelectLanguage(GetProductNameWide().c_str(), kEnglishLanguageId);
-  RecordingWindow window;
-  bool installed = false;
+  PrintingObserver observer;
+  InstallResult result;
   std::string token;
   std::wstring folder;
   {
-    PackageInstaller installer(window, choices);
-    installed = installer.Install();
+    // The steps in the setup flow's order, each after the one before it.
+    PackageInstaller installer(observer, choices);
+    result = installer.Unpack();
+    PrintLine(std::string("step: unpack ") + StatusName(result.status) +
+              " new=" + (result.newInstall ? "1" : "0"));
+    if (result.status == InstallStatus::kInstalled && installer.RunMainExe()) {
+      PrintLine("step: main executable run");
+      installer.Register();
+      PrintLine("step: registered");
+    }
     installer.WaitForTokenChecker();
     token = installer.RandomToken();
     folder = installer.ProgramFolder();
   }
   GetLog().SetLineSink(nullptr);
-  if (!installed) {
-    return Fail("installation error " + std::to_string(GetLastInstallError()) + " (" +
-                GetLastInstallErrorName() + ")");
+  if (result.status != InstallStatus::kInstalled) {
+    return Fail("installation error " + std::to_string(result.error) + " (" + result.errorName +
+                ")");
   }
   PrintLine("program folder: " + ToUtf8(folder));
   PrintLine("token: " + token);

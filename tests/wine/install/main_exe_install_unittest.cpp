@@ -19,17 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietWindow : public IInstallWindow {
+class QuietObserver : public IInstallObserver {
  public:
-  void EnterFinishedState() override {}
-  void ShowInstallFailedBox() override {}
-  void ReportInstallFailure(int, const std::string&) override {}
-  void ReportInstallSuccess() override {}
-  void ReportInstallEnd() override {}
-  void OpenFinishPage(bool) override {}
-  void StartInstalledProduct() override {}
+  void OnInstallProgress(int) override {}
+  void OnUnpackFailed() override {}
   void LookUpCookieToken(const std::wstring&) override {}
-  void WriteInfoView(const std::string&) override {}
 };
 
 std::vector<std::string>*& CapturedLines() {
@@ -79,7 +73,7 @@ class MainExeInstallWin32Test : public ::testing::Test {
 
   fs::path folder_;
   std::wstring name_;
-  QuietWindow window_;
+  QuietObserver observer_;
   std::vector<std::string> lines_;
 };
 
@@ -87,7 +81,7 @@ TEST_F(MainExeInstallWin32Test, WaitsForTheProgramAndReadsItsExitCode) {
   SetBehaviour("exit=3\n");
   InstallChoices choices;
   choices.downloadSeconds = 42;
-  PackageInstaller installer(window_, choices);
+  PackageInstaller installer(observer_, choices);
   bool restart = true;
   ASSERT_TRUE(installer.RunMainExeInstall(folder_.wstring(), name_, true, restart));
   EXPECT_FALSE(restart);

@@ -99,13 +99,16 @@ class PackageUnpackWin32Test : public ::testing::Test {
     const fs::path package = root_ / L"package.exe";
     std::ofstream(package, std::ios::binary | std::ios::trunc) << LayOutPackage(archive);
     events_.clear();
-    return UnpackPackage(
+    last_ = UnpackPackage(
         package.wstring().c_str(),
         [this](int code, int value, void*) { events_.emplace_back(code, value); },
         folder.wstring().c_str(), true, true);
+    return last_.code;
   }
 
   fs::path root_;
+  // The result of the last Unpack.
+  UnpackResult last_;
   std::vector<std::pair<int, int>> events_;
 };
 
@@ -120,7 +123,7 @@ TEST_F(PackageUnpackWin32Test, SmallPackageUnpacksIntoTheProgramFolder) {
   const std::string package = ReadBytes(root_ / L"package.exe");
   EXPECT_EQ(ReadBytes(folder / L"uninstall.exe"), package.substr(0, 512));
   EXPECT_EQ(ReadBytes(folder / L"uninstall.exe.bin"), package.substr(512, kPackageHeaderSize));
-  EXPECT_EQ(GetProgramFolder(), folder.wstring());
+  EXPECT_EQ(last_.programFolder, folder.wstring());
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.front(), std::make_pair(int{kUnpackStarted}, 0));
   EXPECT_EQ(events_.back(), std::make_pair(int{kUnpackFinished}, 0));
@@ -140,20 +143,20 @@ TEST_F(PackageUnpackWin32Test, FoldersBeyondTheCodePagesUnpackAsNamed) {
       root_ / L"\u041F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u044B \u7A0B\u5E8F" / L"Orvane";
   const HResult result = Unpack(Bytes(kGoodArchive, sizeof kGoodArchive), folder);
   SetEnvironmentVariableW(L"TMP", oldTemp[0] != L'\0' ? oldTemp : nullptr);
-  ASSERT_EQ(result, kS_OK) << GetLastInstallError();
+  ASSERT_EQ(result, kS_OK) << last_.error;
   EXPECT_EQ(ReadBytes(folder / L"sub" / L"a.txt"), "alpha\n");
   EXPECT_EQ(ReadBytes(folder / L"Gr\u00fc\u00dfe.txt"),
             "gr\xc3\xbc\xc3\x9f"
             "e\n");
   EXPECT_TRUE(fs::is_regular_file(folder / L"uninstall.exe"));
-  EXPECT_TRUE(GetProgramFolder() == folder.wstring());
+  EXPECT_TRUE(last_.programFolder == folder.wstring());
   EXPECT_TRUE(fs::is_empty(temp));  // no copy of the archive
 }
 
 TEST_F(PackageUnpackWin32Test, EntryLeadingOutsideIsRefused) {
   const fs::path folder = root_ / L"Program";
   EXPECT_EQ(Unpack(Bytes(kEscapingArchive, sizeof kEscapingArchive), folder), kE_FAIL);
-  EXPECT_EQ(GetLastInstallError(), kInstallUnzipFileError);
+  EXPECT_EQ(last_.error, kInstallUnzipFileError);
   EXPECT_FALSE(fs::exists(root_ / L"evil.txt"));
   EXPECT_FALSE(fs::exists(folder / L"fine.txt"));
   EXPECT_EQ(events_.back(), std::make_pair(int{kUnpackFailed}, int{kInstallSetupFileError}));
