@@ -5,15 +5,7 @@
 set -uo pipefail
 exe=$(readlink -f "$1")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-source "$root/scripts/wine/env.sh"
-wine_require_i386
-trap wine_cleanup EXIT
-
-failures=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
-}
+source "$root/tests/wine/window_test_prologue.sh"
 
 # The executable itself: a 32-bit GUI program that asks for administrator
 # rights.

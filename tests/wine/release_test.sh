@@ -22,11 +22,7 @@ wine_require_i386
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvane-release-test.XXXXXX")
 trap 'wine_cleanup; rm -rf "$scratch"' EXIT
-failures=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
-}
+source "$root/tests/wine/checks.sh"
 
 rel_sample_inputs || exit 1
 certs=$scratch/certs

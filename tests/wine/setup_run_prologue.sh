@@ -12,11 +12,7 @@ source "$root/scripts/lib/setup_run.sh"
 wine_require_i386
 trap 'run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
 
-failures=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); return 1; fi
-}
+source "$root/tests/wine/checks.sh"
 
 # Starts the setup (with `args...`) and waits for its window, into `window`:
 # 1, with a FAILED line, when it does not open.
