@@ -466,7 +466,14 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
   std::unique_ptr<IRangeTransfer> transfer = m_network.transfer
                                                  ? m_network.transfer(request, m_sink)
                                                  : CreateCurlRangeTransfer(request, m_sink);
-  if (!transfer) return kE_FAIL;
+  if (!transfer) {
+    // No thread will ever end it: failed now, so the dispatcher moves it on.
+    range.transfer = nullptr;
+    range.transferResult = CURLE_FAILED_INIT;
+    range.status = E_Status_Fail;
+    range.endTick = GetTickCount32();
+    return kE_FAIL;
+  }
   range.transfer = transfer.get();
   range.transferResult = 0;
   range.status = E_Status_Runing;

@@ -12,24 +12,20 @@ bool IsDotsOnly(const std::wstring& part) {
 
 // Windows opens a device rather than a file for a name whose part before
 // the first dot, blanks trimmed, is a device name, whatever follows the dot
-// and in any case. The digits of COM and LPT include the superscripts one
-// to three, which Windows takes as well.
+// and in any case.
 bool IsDeviceName(const std::wstring& part) {
   std::wstring stem = part.substr(0, part.find(L'.'));
   while (!stem.empty() && stem.back() == L' ') stem.pop_back();
   for (wchar_t& c : stem) {
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   }
-  static const wchar_t* const kDevices[] = {L"CON", L"NUL", L"AUX", L"PRN", L"CONIN$", L"CONOUT$"};
+  static const wchar_t* const kDevices[] = {
+#include "install/windows_device_names.inc"
+  };
   for (const wchar_t* device : kDevices) {
     if (stem == device) return true;
   }
-  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0)) {
-    return false;
-  }
-  const wchar_t digit = stem[3];
-  return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
-         digit == L'\u00B3';
+  return false;
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
   const WindowReadAtSource bytes(package, offset, size);
   // Bytes outside the package would make a broken uninstaller.
   if (!bytes.Valid()) return Fail(kInstallReadFileError);
-  std::unique_ptr<char[]> uninstallerBytes(new (std::nothrow) char[size + static_cast<size_t>(1)]);
+  // Exactly `size` bytes: one more would wrap to nothing for the largest
+  // size where size_t has 32 bits.
+  std::unique_ptr<char[]> uninstallerBytes(new (std::nothrow) char[size]);
   if (!uninstallerBytes) return Fail(kInstallMallocError);
   if (!bytes.ReadAt(0, uninstallerBytes.get(), size)) return Fail(kInstallReadFileError);
 

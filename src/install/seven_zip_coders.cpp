@@ -372,13 +372,18 @@ class LibraryDecoder : public ByteStream {
     stream_.next_out = reinterpret_cast<typename Traits::OutByte*>(buffer);
     stream_.avail_out = static_cast<typename Traits::Count>(size);
     while (stream_.avail_out > 0 && !ended_) {
+      bool inputEnded = false;
       if (stream_.avail_in == 0) {
         const SRes res = Feed();
         if (res != SZ_OK) return res;
-        if (stream_.avail_in == 0) return SZ_ERROR_DATA;  // cut short
+        inputEnded = stream_.avail_in == 0;
       }
+      // At the end of the input the coder may still hold output it could
+      // not give before (a long match into a full buffer): it gives it now.
+      const auto outBefore = stream_.avail_out;
       switch (Traits::Step(stream_)) {
         case StepResult::kMore:
+          if (inputEnded && stream_.avail_out == outBefore) return SZ_ERROR_DATA;  // cut short
           break;
         case StepResult::kEnd:
           if (!Traits::kConcatenated || (stream_.avail_in == 0 && input_->Left() == given_)) {

@@ -97,23 +97,23 @@ std::wstring EntryName(const CSzArEx& db, UInt32 index) {
 // reports no junction or symbolic link as one.
 bool IsLink(const fs::path& path) { return IsLinkOrJunction(FromFsPath(path)); }
 
-// The file being written: opened (an earlier installation's read-only file
-// is replaced as well), filled piece by piece, closed; removed again when
-// its bytes turn out wrong.
+// The file being written: filled piece by piece under a name of its own
+// beside the target, and put in the target's place (an earlier
+// installation's file, read-only too, is replaced) only when it is whole and
+// its bytes are right; otherwise removed, and an earlier file stays.
 class EntryFile {
  public:
-  explicit EntryFile(fs::path path) : path_(std::move(path)) {}
+  explicit EntryFile(fs::path path) : path_(std::move(path)), part_(path_) {
+    part_ += ".orvane-part";
+  }
   ~EntryFile() {
     if (!done_) Discard();
   }
 
   bool Open() {
     std::error_code error;
-    file_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!file_ && fs::exists(path_, error)) {
-      fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add, error);
-      file_.open(path_, std::ios::binary | std::ios::trunc);
-    }
+    fs::remove(part_, error);
+    file_.open(part_, std::ios::binary | std::ios::trunc);
     return static_cast<bool>(file_);
   }
   bool Write(const Byte* data, size_t size) {
@@ -122,18 +122,30 @@ class EntryFile {
   }
   bool Close() {
     file_.close();
-    done_ = !file_.fail();
-    return done_;
+    if (file_.fail()) return false;
+    std::error_code error;
+    fs::rename(part_, path_, error);
+    if (error && fs::exists(path_)) {
+      // Windows replaces no read-only file.
+      std::error_code ignored;
+      fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add, ignored);
+      error.clear();
+      fs::rename(part_, path_, error);
+    }
+    if (error) return false;
+    done_ = true;
+    return true;
   }
   void Discard() {
     if (file_.is_open()) file_.close();
     std::error_code ignored;
-    fs::remove(path_, ignored);
+    fs::remove(part_, ignored);
     done_ = true;
   }
 
  private:
   fs::path path_;
+  fs::path part_;
   std::ofstream file_;
   bool done_ = false;
 };

@@ -58,8 +58,8 @@ class ISetupServices {
   // Entries of a folder ("*.*" without "." and ".."); false when unreadable.
   virtual bool ListFolder(const std::wstring& folder, std::wstring& names) = 0;
 
-  // Shell: open a page (ShellExecuteW's answer), start a program as the
-  // desktop user.
+  // Shell: open a page as the desktop user (ShellExecuteW's kind of answer,
+  // above 32 when opened), start a program as the desktop user.
   virtual intptr_t OpenUrl(const std::string& url) = 0;
   virtual bool RunAsShellUser(const std::wstring& program, const std::wstring& arguments) = 0;
   virtual std::string MachineId() = 0;

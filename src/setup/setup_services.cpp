@@ -16,6 +16,7 @@
 #include "system/file_io.h"
 #include "system/file_search.h"
 #include "system/folders.h"
+#include "system/install_log.h"
 #include "system/privileges.h"
 #include "system/resource_loader.h"
 #include "system/shell_execute.h"
@@ -129,7 +130,11 @@ bool SystemSetupServices::ListFolder(const std::wstring& folder, std::wstring& n
 }
 
 intptr_t SystemSetupServices::OpenUrl(const std::string& url) {
-  return ShellExecuteOpen(AnsiToWide(url), std::wstring(), std::wstring(), kShowShow);
+  // As the desktop user: the browser, and the handler the user's registry
+  // names for it, never run with the setup's rights.
+  const UrlOpenResult opened = OpenUrlAsShellUser(AnsiToWide(url), kShowShow);
+  if (opened.noDesktopUser) WriteLog("Open url : no desktop user found, the page is not opened.\n");
+  return opened.shellResult;
 }
 
 bool SystemSetupServices::RunAsShellUser(const std::wstring& program,

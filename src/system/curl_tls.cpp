@@ -18,6 +18,12 @@ std::string g_testCaFile;
 // Proxy texts are formatted into buffers of this size.
 constexpr size_t kProxyTextSize = 260;
 
+// The peer check's installer; a test may put one in that fails.
+std::atomic<PeerCheckInstallerFn>& PeerCheckInstaller() {
+  static std::atomic<PeerCheckInstallerFn> installer{&InstallTlsPeerCheck};
+  return installer;
+}
+
 int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0;
 }
@@ -45,6 +51,10 @@ void SetTlsCaFileForTesting(const std::string& path) {
   g_testCaFile = path;
 }
 
+void SetPeerCheckInstallerForTesting(PeerCheckInstallerFn installer) {
+  PeerCheckInstaller() = installer != nullptr ? installer : &InstallTlsPeerCheck;
+}
+
 CURLcode ApplyTlsOptions(CURL* curl) {
   CURLcode first = CURLE_OK;
   auto set = [curl, &first](CURLoption option, auto value) {
@@ -69,7 +79,14 @@ CURLcode ApplyTlsOptions(CURL* curl) {
   // With a CA file libcurl checks the chain and the host under Schannel
   // itself; against the system's roots the setup's own check does.
   if (caFile.empty()) {
-    const CURLcode check = InstallTlsPeerCheck(curl);
+    const CURLcode check = PeerCheckInstaller().load()(curl);
+    if (check != CURLE_OK) {
+      // Without the check no certificate would be verified: the transfer
+      // may speak plain HTTP only, and libcurl refuses an https URL (also
+      // for a caller that does not look at the answer).
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    }
     if (first == CURLE_OK) first = check;
   }
   return first;

@@ -48,3 +48,8 @@ std::string TlsCaFile();
 // an empty path goes back to the build's setting. Verification stays on
 // either way; there is no way to switch it off.
 void SetTlsCaFileForTesting(const std::string& path);
+
+// Tests only: install the peer check with `installer` instead of
+// InstallTlsPeerCheck (null: back to it), to see a failing installation.
+using PeerCheckInstallerFn = CURLcode (*)(CURL*);
+void SetPeerCheckInstallerForTesting(PeerCheckInstallerFn installer);

@@ -17,6 +17,11 @@ namespace platform {
 bool StartWithToken(const UserToken& token, const std::wstring& program,
                     const std::wstring& parameters, const std::wstring& folder);
 
+// Opens the web page `url` in the browser of the token's user: the shell's
+// URL handler (rundll32 url.dll,FileProtocolHandler from System32) started
+// with StartWithToken. False when it could not be started.
+bool OpenUrlWithToken(const UserToken& token, const std::wstring& url, int showCommand);
+
 // Closes a token handle.
 void CloseTokenHandle(intptr_t token);
 

@@ -40,3 +40,24 @@ UserToken GetShellUserToken();
 // `folder` is none. True when the program was started.
 bool RunAsShellUser(const std::wstring& program, const std::wstring& parameters,
                     const std::wstring& folder, int showCommand);
+
+// What OpenUrlAsShellUser answers: ShellExecuteW's kind of value, above 32
+// when the page's opener was started.
+struct UrlOpenResult {
+  intptr_t shellResult = 0;
+  // The setup runs elevated and no desktop user was found: nothing was
+  // opened (never the elevated setup's own browser).
+  bool noDesktopUser = false;
+};
+// ShellExecuteW's answer for a page opened as the desktop user.
+constexpr intptr_t kUrlOpenedAsShellUser = 42;
+// The answer when no page was opened for want of a desktop user, or the
+// opener could not be started as that user (SE_ERR_ACCESSDENIED).
+constexpr intptr_t kUrlNotOpenedAsShellUser = 5;
+
+// Opens the web page `url` as the desktop user, the way RunAsShellUser starts
+// a program: before Vista or without administrator rights a plain "open"
+// (ShellExecuteOpen, its answer as is); otherwise the shell's URL handler with
+// the desktop user's token, so that neither the browser nor the handler the
+// user's registry names runs with the setup's rights.
+UrlOpenResult OpenUrlAsShellUser(const std::wstring& url, int showCommand);

@@ -1,4 +1,5 @@
-// Starting a program as the desktop user rather than as the elevated setup.
+// Starting a program, or opening a web page, as the desktop user rather than
+// as the elevated setup.
 #include "system/platform_processes.h"
 #include "system/privileges.h"
 #include "system/shell_execute.h"
@@ -18,4 +19,22 @@ bool RunAsShellUser(const std::wstring& program, const std::wstring& parameters,
   const UserToken token = GetShellUserToken();
   if (!token.IsValid()) return false;
   return platform::StartWithToken(token, program, parameters, folder);
+}
+
+UrlOpenResult OpenUrlAsShellUser(const std::wstring& url, int showCommand) {
+  UrlOpenResult result;
+  if (!IsVistaOrLater() || !IsUserAdmin()) {
+    result.shellResult = ShellExecuteOpen(url, std::wstring(), std::wstring(), showCommand);
+    return result;
+  }
+  const UserToken token = GetShellUserToken();
+  if (!token.IsValid()) {
+    result.noDesktopUser = true;
+    result.shellResult = kUrlNotOpenedAsShellUser;
+    return result;
+  }
+  result.shellResult = platform::OpenUrlWithToken(token, url, showCommand)
+                           ? kUrlOpenedAsShellUser
+                           : kUrlNotOpenedAsShellUser;
+  return result;
 }

@@ -15,5 +15,13 @@
 
 // Installs the check on `curl` where this platform's TLS library needs it
 // (libcurl's pre-request callback). Answers the option libcurl refused, or
-// CURLE_OK.
+// CURLE_OK. Where it fails, ApplyTlsOptions leaves the transfer plain HTTP
+// only: no certificate goes unchecked.
 CURLcode InstallTlsPeerCheck(CURL* curl);
+
+// What the check does before a request of `scheme` (CURLINFO_SCHEME, in any
+// case): nothing for plain HTTP, the certificate check for HTTPS, and a
+// refusal for any other scheme or none at all, so that no TLS transfer goes
+// unchecked because its scheme was not recognised.
+enum class PeerCheckKind { kNone, kCheckCertificate, kRefuse };
+PeerCheckKind PeerCheckForScheme(const char* scheme);

@@ -47,10 +47,35 @@ base=(--product "$REL_PRODUCT" --uninstaller "$REL_UNINSTALLER" --id 1061 --vers
   --settings "$settings" --build-dir "$REL_BUILD_DIR" --host-build "$REL_HOST_BUILD")
 pkcs12=(--pkcs12 "$certs/signer.p12" --password-env ORVANE_TEST_SIGNING_PASSWORD --ca "$certs/test-ca.pem")
 
+# A stand-in osslsigncode before the real one on the PATH: when asked to
+# sign it notes whether the password's variable reached it and any private
+# key without its password in TMPDIR or in the release's temporary folder;
+# with ORVANE_TEST_RELEASE_APPEARS it makes that folder (a release folder
+# appearing while the release is made).
+real_osslsigncode=$(command -v osslsigncode)
+shim=$scratch/shim
+mkdir -p "$shim" "$scratch/tmp"
+seen=$scratch/signing-seen.txt
+cat >"$shim/osslsigncode" <<EOF
+#!/usr/bin/env bash
+if [ "\${1:-}" = sign ]; then
+  {
+    [ -z "\${ORVANE_TEST_SIGNING_PASSWORD+set}" ] || echo "the password's variable is in the environment"
+    grep -rlE -- '-----BEGIN (RSA |EC )?PRIVATE KEY-----' "$scratch/tmp" "$scratch"/.*partial* 2>/dev/null |
+      sed 's/^/a key without its password: /'
+  } >>"$seen"
+  [ -z "\${ORVANE_TEST_RELEASE_APPEARS:-}" ] || mkdir -p "\$ORVANE_TEST_RELEASE_APPEARS"
+fi
+exec "$real_osslsigncode" "\$@"
+EOF
+chmod +x "$shim/osslsigncode"
+release_shimmed() { PATH="$shim:$PATH" TMPDIR="$scratch/tmp" bash "$root/scripts/release" "$@"; }
+nothing_seen() { [ ! -s "$seen" ] || { sed 's/^/  | /' "$seen"; return 1; }; }
+
 # --- A release signed from PKCS#12 ------------------------------------------------
 out=$scratch/release-1
 begin=$(date +%s)
-bash "$root/scripts/release" "${base[@]}" "${pkcs12[@]}" --out "$out" >"$scratch/release-1.log" 2>&1
+release_shimmed "${base[@]}" "${pkcs12[@]}" --out "$out" >"$scratch/release-1.log" 2>&1
 rc=$?
 echo "timing: the first release took $(($(date +%s) - begin)) s (the setup's build included)"
 check "a signed release from a PKCS#12 file succeeds" [ "$rc" = 0 ] ||
@@ -114,10 +139,13 @@ xvfb_start || exit 1
 
 # --- A PEM certificate with an encrypted key, and an unsigned release --------------
 out2=$scratch/release-2
-bash "$root/scripts/release" "${base[@]}" --cert "$certs/signer.pem" --key "$certs/signer-enc.key" \
-  --password-file "$certs/password.txt" --ca "$certs/test-ca.pem" --out "$out2" >"$scratch/release-2.log" 2>&1
+# (The password from its file only: the test's own variable is not passed on.)
+(unset ORVANE_TEST_SIGNING_PASSWORD
+  release_shimmed "${base[@]}" --cert "$certs/signer.pem" --key "$certs/signer-enc.key" \
+    --password-file "$certs/password.txt" --ca "$certs/test-ca.pem" --out "$out2" >"$scratch/release-2.log" 2>&1)
 check "a release signed from a PEM certificate and an encrypted key succeeds" [ $? = 0 ] ||
   tail -n 20 "$scratch/release-2.log" | sed 's/^/  | /'
+check "both signings: no key without its password on the disk, no password variable exported" nothing_seen
 check "... and verifies against the test CA" osslsigncode verify -CAfile "$certs/test-ca.pem" \
   -in "$out2/OrvaneDownloaderSetup.exe" >/dev/null 2>&1
 out3=$scratch/release-3
@@ -154,6 +182,7 @@ cases=(
   "password on the command line|--password secret|a password is never taken on the command line"
   "no certificate, not --unsigned|--no-signing|no code-signing certificate"
   "device name in the product|--odd CON.txt|a file name the archive cannot hold: \"CON.txt\" is a Windows device name"
+  "superscript device name in the product|--odd COM¹.txt|a file name the archive cannot hold: \"COM¹.txt\" is a Windows device name"
   "stream name in the product|--odd a:b|a file name the archive cannot hold: \"a:b\" has one of"
   "name ending in a dot|--odd readme.|a file name the archive cannot hold: \"readme.\" ends with a dot"
   "mirror not http(s)|--mirror ftp://127.0.0.3/x|mirror \"ftp://127.0.0.3/x\" is not an http:// or https:// URL"
@@ -204,6 +233,19 @@ late_failed() {
 }
 check "a signature that does not verify against the given CA fails the release and leaves nothing" late_failed ||
   tail -n 5 "$scratch/late.log" | sed 's/^/  | /'
+# A release folder that appears while the release is made (here: while it
+# is signed) is never replaced, not even an empty one.
+appeared=$scratch/appeared-release
+ORVANE_TEST_RELEASE_APPEARS=$appeared release_shimmed "${base[@]}" "${pkcs12[@]}" --out "$appeared" \
+  >"$scratch/appeared.log" 2>&1
+rc=$?
+left_alone() {
+  [ "$rc" != 0 ] && grep -q 'appeared while the release was made' "$scratch/appeared.log" &&
+    [ -d "$appeared" ] && [ -z "$(ls -A "$appeared")" ] &&
+    [ -z "$(find "$scratch" -maxdepth 1 -name '.appeared-release.partial*')" ]
+}
+check "a release folder that appeared during the build is refused and left as it was" left_alone ||
+  tail -n 5 "$scratch/appeared.log" | sed 's/^/  | /'
 cp "$out/release-report.txt" "$scratch/report-before.txt"
 bash "$root/scripts/release" "${base[@]}" --unsigned --out "$out" >"$scratch/again.log" 2>&1
 rc=$?

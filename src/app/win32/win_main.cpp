@@ -10,6 +10,7 @@
 #include "app/run_options.h"
 #include "resources/resource_ids.h"
 #include "setup/win32/setup_dlg.h"
+#include "system/win32/system_library.h"
 #include "ui/win32/info_view_dlg.h"
 #include "ui/win32/wnd_shadow.h"
 
@@ -50,6 +51,9 @@ class Win32EntryPointPlatform : public EntryPointPlatform {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before anything loads a DLL: none from the setup's folder (Downloads)
+  // or the current one.
+  win32::RestrictDllSearchToSystem32();
   Win32EntryPointPlatform platform(instance);
   return RunEntryPoint(platform);
 }

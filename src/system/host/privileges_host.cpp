@@ -38,6 +38,15 @@ bool StartWithToken(const UserToken& token, const std::wstring& program,
                               &started) > 32;
 }
 
+// Recorded as the start of the token's browser: the page itself is the file.
+bool OpenUrlWithToken(const UserToken& token, const std::wstring& url, int showCommand) {
+  if (!token.IsValid()) return false;
+  ProcessHandle started;
+  return host::StartAndRecord(ShellRecord{"CreateProcessWithTokenW", "open", WideToAnsi(url),
+                                          std::string(), std::string(), showCommand},
+                              &started) > 32;
+}
+
 void CloseTokenHandle(intptr_t /*token*/) {}
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The adapters from GetAdaptersInfo (iphlpapi, loaded on first use) and the
+// The adapters from GetAdaptersInfo (iphlpapi from System32, loaded on first use) and the
 // two registry tests of a physical adapter.
 #include <windows.h>
 // After windows.h:
@@ -9,6 +9,7 @@
 
 #include "system/network_adapters.h"
 #include "system/reg_key.h"
+#include "system/win32/system_library.h"
 #include "system/win32/win32_handles.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool IsKeyName(const std::string& name) {
 
 bool ListNetworkAdapters(std::vector<NetworkAdapter>& adapters) {
   adapters.clear();
-  const win32::LibraryHandle library(LoadLibraryW(L"iphlpapi.dll"));
+  const win32::LibraryHandle library(win32::LoadSystemLibrary(L"iphlpapi.dll"));
   if (!library) return false;
   const auto getAdaptersInfo =
       win32::ProcAddress<GetAdaptersInfoFn>(library.get(), "GetAdaptersInfo");

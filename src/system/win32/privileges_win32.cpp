@@ -8,6 +8,7 @@
 #include "system/platform_processes.h"
 #include "system/privileges.h"
 #include "system/win32/kernel_handle.h"
+#include "system/win32/system_library.h"
 #include "system/win32/win32_handles.h"
 
 namespace {
@@ -24,7 +25,7 @@ CreateProcessWithTokenFn CreateProcessWithTokenFunction() {
   static std::once_flag once;
   static CreateProcessWithTokenFn function = nullptr;
   std::call_once(once, [] {
-    const HMODULE advapi = LoadLibraryW(L"ADVAPI32.dll");
+    const HMODULE advapi = win32::LoadSystemLibrary(L"ADVAPI32.dll");
     if (advapi != nullptr) {
       function = win32::ProcAddress<CreateProcessWithTokenFn>(advapi, "CreateProcessWithTokenW");
     }
@@ -33,6 +34,33 @@ CreateProcessWithTokenFn CreateProcessWithTokenFunction() {
 }
 
 HANDLE AsHandle(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+// CreateProcessWithTokenW as StartWithToken describes it; a `showCommand`
+// of -1 leaves the window's first show to the program.
+bool StartWithTokenShown(const UserToken& token, const std::wstring& program,
+                         const std::wstring& parameters, const std::wstring& folder,
+                         int showCommand) {
+  const CreateProcessWithTokenFn create = CreateProcessWithTokenFunction();
+  if (create == nullptr || !token.IsValid()) return false;
+  // The call may write into the command line, so it gets a copy of its own.
+  std::vector<wchar_t> commandLine(parameters.begin(), parameters.end());
+  commandLine.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (showCommand >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(showCommand);
+  }
+  PROCESS_INFORMATION started{};
+  const BOOL done = create(AsHandle(token.Native()), LOGON_WITH_PROFILE, program.c_str(),
+                           commandLine.data(), NORMAL_PRIORITY_CLASS, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+  if (done) {
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+  }
+  return done != FALSE;
+}
 
 }  // namespace
 
@@ -71,22 +99,18 @@ namespace platform {
 
 bool StartWithToken(const UserToken& token, const std::wstring& program,
                     const std::wstring& parameters, const std::wstring& folder) {
-  const CreateProcessWithTokenFn create = CreateProcessWithTokenFunction();
-  if (create == nullptr || !token.IsValid()) return false;
-  // The call may write into the command line, so it gets a copy of its own.
-  std::vector<wchar_t> commandLine(parameters.begin(), parameters.end());
-  commandLine.push_back(L'\0');
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  const BOOL done = create(AsHandle(token.Native()), LOGON_WITH_PROFILE, program.c_str(),
-                           commandLine.data(), NORMAL_PRIORITY_CLASS, nullptr,
-                           folder.empty() ? nullptr : folder.c_str(), &startup, &started);
-  if (done) {
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-  }
-  return done != FALSE;
+  return StartWithTokenShown(token, program, parameters, folder, -1);
+}
+
+bool OpenUrlWithToken(const UserToken& token, const std::wstring& url, int showCommand) {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  const std::wstring rundll32 = std::wstring(system, length) + L"\\rundll32.exe";
+  // The handler takes the rest of its command line as the address.
+  return StartWithTokenShown(token, rundll32,
+                             L"\"" + rundll32 + L"\" url.dll,FileProtocolHandler " + url,
+                             std::wstring(), showCommand);
 }
 
 void CloseTokenHandle(intptr_t token) { CloseHandle(AsHandle(token)); }

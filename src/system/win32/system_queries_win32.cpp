@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 
 #include "system/platform_primitives.h"
+#include "system/win32/system_library.h"
 #include "system/win32/win32_handles.h"
 
 namespace {
@@ -35,7 +36,7 @@ int CsidlOf(platform::ShellFolder folder) {
 namespace platform {
 
 bool NtVersionNumbers(uint32_t& major, uint32_t& minor, uint32_t& build) {
-  const win32::LibraryHandle ntdll(LoadLibraryW(L"ntdll.dll"));
+  const win32::LibraryHandle ntdll(win32::LoadSystemLibrary(L"ntdll.dll"));
   if (!ntdll) return false;
   using RtlGetNtVersionNumbersFn = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
   const auto getVersion =

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "system/install_log.h"
-#include "system/text_convert.h"
+#include "system/win32/certificate_host_name.h"
 
 namespace {
 
@@ -74,13 +74,18 @@ std::string ChainError(DWORD errors) {
 }
 
 // Why the server's certificate of this transfer is refused; empty when it
-// is accepted or the transfer is not over TLS.
+// is accepted or the transfer is plain HTTP.
 std::string CheckPeer(CURL* curl, std::string& host) {
   char* scheme = nullptr;
   char* url = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr ||
-      _stricmp(scheme, "https") != 0) {
-    return std::string();
+  if (curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme) != CURLE_OK) scheme = nullptr;
+  switch (PeerCheckForScheme(scheme)) {
+    case PeerCheckKind::kNone:
+      return std::string();
+    case PeerCheckKind::kRefuse:
+      return "the request's scheme is not known";
+    case PeerCheckKind::kCheckCertificate:
+      break;
   }
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
     return "the request has no URL";
@@ -106,7 +111,10 @@ std::string CheckPeer(CURL* curl, std::string& host) {
   chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
   chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = &serverAuth;
   ChainHolder chain;
-  if (!CertGetCertificateChain(nullptr, certificate.context, nullptr,
+  // The local machine's engine: its trusted roots are the machine's, which
+  // only an administrator changes; the current user's engine would also
+  // trust roots the user's own programs added to the user's store.
+  if (!CertGetCertificateChain(HCCE_LOCAL_MACHINE, certificate.context, nullptr,
                                certificate.context->hCertStore, &chainPara, kChainFlags, nullptr,
                                &chain.chain) ||
       chain.chain == nullptr) {
@@ -120,7 +128,9 @@ std::string CheckPeer(CURL* curl, std::string& host) {
       ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
   if (errors != 0) return ChainError(errors);
 
-  std::wstring serverName = AnsiToWide(host);
+  // Certificates name an international host in its punycode form.
+  std::wstring serverName;
+  if (!win32::CertificateHostName(host, serverName)) return "its host name cannot be compared";
   HTTPSPolicyCallbackData ssl{};
   ssl.cbStruct = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;

@@ -13,7 +13,7 @@ namespace win32 {
 struct LibraryFreer {
   void operator()(HMODULE module) const { FreeLibrary(module); }
 };
-// A module loaded with LoadLibraryW, freed when the holder goes.
+// A module loaded with LoadSystemLibrary, freed when the holder goes.
 using LibraryHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
 
 struct CoTaskMemFreer {

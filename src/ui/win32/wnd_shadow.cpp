@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "system/win32/system_library.h"
 #include "system/win32/win32_handles.h"
 #include "ui/shadow_picture.h"
 #include "ui/win32/gdi_canvas.h"
@@ -60,7 +61,7 @@ bool CWndShadow::Initialize(HINSTANCE instance) {
   if (g_updateLayeredWindow == nullptr) return false;
   // The library stays loaded for the process: the shadow asks it on every
   // composition change.
-  HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+  HMODULE dwm = win32::LoadSystemLibrary(L"dwmapi.dll");
   if (dwm != nullptr) {
     g_dwmIsCompositionEnabled =
         win32::ProcAddress<DwmIsCompositionEnabledFn>(dwm, "DwmIsCompositionEnabled");

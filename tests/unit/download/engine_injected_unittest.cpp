@@ -53,6 +53,8 @@ class AllHealthyProber : public IMirrorProber {
 // package's bytes, every later one fails at once as a refused connection.
 struct MirrorBehaviour {
   int served = 1 << 30;
+  // Transfers that can begin at all; later ones cannot be made.
+  int begun = 1 << 30;
 };
 
 class MemoryTransfer : public IRangeTransfer {
@@ -122,9 +124,11 @@ class EngineInjectedTest : public testing::Test {
     network.prober = [length](const std::atomic<bool>&, const ProxySettings&) {
       return std::make_unique<AllHealthyProber>(length);
     };
-    network.transfer = [this](const RangeRequest& request, IRangeSink& sink) {
+    network.transfer = [this](const RangeRequest& request,
+                              IRangeSink& sink) -> std::unique_ptr<IRangeTransfer> {
       std::lock_guard<std::mutex> hold(lock_);
       MirrorBehaviour& mirror = behaviour_[request.url];
+      if (mirror.begun-- <= 0) return std::unique_ptr<IRangeTransfer>();
       const bool answers = mirror.served > 0;
       --mirror.served;
       ++transfers_;
@@ -190,6 +194,22 @@ TEST_F(EngineInjectedTest, ARangeOfAMirrorThatRefusesMovesToAnother) {
     EXPECT_NE(entry.second.url, Url(1)) << entry.first;
   }
   EXPECT_TRUE(moved) << "the refused ranges were not moved";
+}
+
+// A mirror whose transfers cannot even begin (no handle): its ranges are
+// failed at once and moved to the others; the run ends, verified.
+TEST_F(EngineInjectedTest, ARangeWhoseTransferCannotBeginIsFailedAndMoved) {
+  behaviour_[Url(1)].begun = 0;
+  auto engine = NewEngine();
+  ASSERT_EQ(Run(*engine, 3, 30s), kEventFinished) << "the run never ended";
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  ProgressSnapshot snapshot;
+  engine->GetProgress(snapshot);
+  for (const auto& entry : snapshot.ranges) {
+    if (entry.first < snapshot.initialRanges) continue;
+    EXPECT_NE(entry.second.url, Url(1)) << entry.first;
+  }
+  EXPECT_GT(snapshot.ranges.size(), static_cast<size_t>(snapshot.initialRanges));
 }
 
 // Both mirrors answer their first transfer and refuse every later one: the

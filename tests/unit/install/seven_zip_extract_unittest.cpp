@@ -150,6 +150,38 @@ TEST_F(SevenZipExtractTest, ExistingFilesAreReplaced) {
   EXPECT_EQ(ReadBytes(out_ + "/a.txt"), "new");
 }
 
+// A file whose bytes fail their CRC leaves the earlier installation's file
+// in its place, and nothing of its own.
+TEST_F(SevenZipExtractTest, AFileFailingItsCrcLeavesTheOlderOne) {
+  WriteBytes(root_ + "/src/a.bin", std::string(5000, 'n'));
+  ASSERT_TRUE(MakeArchive(root_ + "/src", root_ + "/a.7z", {"-m0=Copy", "a.bin"}));
+  std::string bytes = ReadBytes(root_ + "/a.7z");
+  const size_t stored = bytes.find(std::string(5000, 'n'));
+  ASSERT_NE(stored, std::string::npos);
+  bytes[stored + 2500] = 'x';  // stored as is: only the CRC tells
+  WriteBytes(root_ + "/bad.7z", bytes);
+  WriteBytes(out_ + "/a.bin", "older");
+  EXPECT_EQ(Extract(root_ + "/bad.7z"), kSevenZipCrcError) << message_;
+  EXPECT_EQ(ReadBytes(out_ + "/a.bin"), "older");
+  EXPECT_EQ(ReadTree(out_).size(), 1u);
+}
+
+// One solid Deflate block of two files of one repeated byte: the coder has
+// read all its input while the first file is written and still holds the
+// second one's bytes.
+TEST_F(SevenZipExtractTest, DeflateGivesWhatItHoldsWhenItsInputHasEnded) {
+  WriteBytes(root_ + "/src/a.bin", std::string(300, 'a'));
+  WriteBytes(root_ + "/src/b.bin", std::string(10, 'b'));
+  ASSERT_TRUE(MakeArchive(root_ + "/src", root_ + "/a.7z",
+                          {"-m0=Deflate", "-ms=on", "-mf=off", "a.bin", "b.bin"}));
+  const std::string listing = root_ + "/listing.txt";
+  ASSERT_EQ(RunProgram({"7zz", "l", "-slt", root_ + "/a.7z"}, root_, listing), 0);
+  EXPECT_NE(ReadBytes(listing).find("Blocks = 1"), std::string::npos) << ReadBytes(listing);
+  ASSERT_EQ(Extract(root_ + "/a.7z"), kSevenZipOk) << message_;
+  EXPECT_EQ(ReadBytes(out_ + "/a.bin"), std::string(300, 'a'));
+  EXPECT_EQ(ReadBytes(out_ + "/b.bin"), std::string(10, 'b'));
+}
+
 // Entries that lead outside the output folder: nothing at all is written,
 // not even the harmless entries of the same archive.
 TEST_F(SevenZipExtractTest, EscapingEntriesAreRefusedBeforeAnythingIsWritten) {

@@ -1,5 +1,6 @@
 // The flow's real services on the host stand-in: resources without the
-// loader's terminating NUL, the download target's folder, folder listings.
+// loader's terminating NUL, the download target's folder, folder listings,
+// web pages opened as the desktop user.
 #include "setup/setup_services.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <fstream>
 
 #include "system/host/machine_root.h"
+#include "system/host/shell_record.h"
 #include "system/text_convert.h"
+#include "unit/system/machine_test_support.h"
 
 namespace {
 
@@ -50,6 +53,34 @@ TEST(SystemSetupServices, FolderListingsEndEachNameWithABar) {
   WriteFile(folder / "uninstall.exe", "x");
   EXPECT_TRUE(services.ListFolder(AnsiToWide(folder.string()), names));
   EXPECT_EQ(names, L"uninstall.exe|");
+}
+
+// The thank-you page and the links open as the desktop user; the elevated
+// setup never opens one itself, also when no desktop user is there (logged).
+TEST(SystemSetupServices, PagesOpenAsTheDesktopUserOrNotAtAll) {
+  const std::string url = "https://orvane.example/thanks?client_m=a%2Bb&c_ver=1141";
+  SystemSetupServices services;
+  {
+    const ScopedMachineIni machine("");
+    DeleteFileAt(AnsiToWide(ShellRecordPath()));
+    LogCapture log;
+    EXPECT_GT(services.OpenUrl(url), 32);
+    const std::vector<ShellRecord> records = ReadShellRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].api, "CreateProcessWithTokenW");
+    EXPECT_EQ(records[0].file, url);
+    EXPECT_EQ(records[0].show, 5);  // SW_SHOW
+    EXPECT_TRUE(log.Lines().empty());
+  }
+  {
+    const ScopedMachineIni machine("shell_tray=0\n");
+    DeleteFileAt(AnsiToWide(ShellRecordPath()));
+    LogCapture log;
+    EXPECT_LE(services.OpenUrl(url), 32);
+    EXPECT_TRUE(ReadShellRecords().empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                               "Open url : no desktop user found, the page is not opened.\n"});
+  }
 }
 
 }  // namespace

@@ -133,6 +133,40 @@ TEST(ShellStart, RunAsShellUserChoosesHowToStart) {
   EXPECT_FALSE(RunAsShellUser(AnsiToWide(Root("missing.exe")), L"", L"", kShowNormal));
 }
 
+// A web page opens as the desktop user or not at all while the setup is
+// elevated; the plain "open" only where the setup has no rights to shed.
+TEST(ShellStart, OpenUrlAsShellUserNeverOpensElevated) {
+  const std::string url = "https://orvane.example/thanks?a=1&b=2";
+  struct Case {
+    const char* machine;
+    const char* api;  // empty: nothing was started
+    intptr_t result;
+    bool noDesktopUser;
+  };
+  const Case cases[] = {
+      {"", "CreateProcessWithTokenW", kUrlOpenedAsShellUser, false},
+      {"shell_tray=0\n", "", kUrlNotOpenedAsShellUser, true},
+      {"user_admin=0\n", "ShellExecuteW", 42, false},
+      {"user_admin=0\nshell_tray=0\n", "ShellExecuteW", 42, false},
+      {"windows_version=5.1.2600\n", "ShellExecuteW", 42, false},
+  };
+  for (const Case& c : cases) {
+    const ScopedMachineIni machine(c.machine);
+    DeleteFileAt(AnsiToWide(ShellRecordPath()));
+    const UrlOpenResult opened = OpenUrlAsShellUser(AnsiToWide(url), 5);
+    EXPECT_EQ(opened.shellResult, c.result) << c.machine;
+    EXPECT_EQ(opened.noDesktopUser, c.noDesktopUser) << c.machine;
+    const std::vector<ShellRecord> records = ReadShellRecords();
+    ASSERT_EQ(records.size(), *c.api != '\0' ? 1u : 0u) << c.machine;
+    if (records.empty()) continue;
+    EXPECT_EQ(records[0].api, c.api) << c.machine;
+    EXPECT_EQ(records[0].verb, "open") << c.machine;
+    EXPECT_EQ(records[0].file, url) << c.machine;
+    EXPECT_EQ(records[0].parameters, "") << c.machine;
+    EXPECT_EQ(records[0].show, 5) << c.machine;
+  }
+}
+
 TEST(Privileges, MachineSaysWhetherTheSetupIsElevated) {
   EXPECT_TRUE(IsUserAdmin());
   EXPECT_TRUE(GetShellUserToken().IsValid());

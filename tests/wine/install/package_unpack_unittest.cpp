@@ -17,6 +17,7 @@
 #include "install/install_error.h"
 #include "install/package_header.h"
 #include "install/unpack_events.h"
+#include "system/read_at_source.h"
 
 namespace fs = std::filesystem;
 
@@ -160,6 +161,42 @@ TEST_F(PackageUnpackWin32Test, EntryLeadingOutsideIsRefused) {
   EXPECT_FALSE(fs::exists(root_ / L"evil.txt"));
   EXPECT_FALSE(fs::exists(folder / L"fine.txt"));
   EXPECT_EQ(events_.back(), std::make_pair(int{kUnpackFailed}, int{kInstallSetupFileError}));
+}
+
+// A package whose header gives the uninstaller the largest size, 4 GiB - 1,
+// in a source that claims to be long enough (its bytes past the real ones
+// read as zeros). On i686 one byte more than that size is none: the bytes
+// must not be read into a buffer of that length. The memory for them is
+// refused instead.
+TEST_F(PackageUnpackWin32Test, TheLargestUninstallerSizeIsRefusedNotWrapped) {
+  class LongSource : public IReadAtSource {
+   public:
+    explicit LongSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size() + (uint64_t{1} << 32); }
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) const override {
+      if (offset > Size() || length > Size() - offset) return false;
+      auto* out = static_cast<char*>(buffer);
+      for (size_t i = 0; i < length; ++i) {
+        out[i] = offset + i < bytes_.size() ? bytes_[static_cast<size_t>(offset + i)] : '\0';
+      }
+      return true;
+    }
+
+   private:
+    std::string bytes_;
+  };
+  std::string package = LayOutPackage(Bytes(kGoodArchive, sizeof kGoodArchive));
+  PackageHeader header;
+  std::copy(package.begin() + 512, package.begin() + 512 + kPackageHeaderSize, header.Data());
+  header.SetUninstallerSize(0xFFFFFFFFu);
+  std::copy(header.Data(), header.Data() + kPackageHeaderSize, package.begin() + 512);
+  const LongSource source(package);
+  const fs::path folder = root_ / L"Program";
+  const UnpackResult result = UnpackPackage(
+      source, [](int, int, void*) {}, folder.wstring().c_str(), true, true);
+  EXPECT_EQ(result.code, kE_FAIL);
+  EXPECT_EQ(result.error, kInstallMallocError);
+  EXPECT_FALSE(fs::exists(folder / L"uninstall.exe"));
 }
 
 }  // namespace
