@@ -23,7 +23,10 @@ source "$root/tests/wine/window_test_prologue.sh"
 known="advapi32 comdlg32 gdi32 imm32 kernel32 msvcrt normaliz ole32 oleaut32 psapi shell32
        shlwapi user32 wldap32 ws2_32"
 # What the setup loads itself, delay-loads, or Windows' DLLs load for it.
-planted_names="bcrypt crypt32 netapi32 secur32 dwmapi iphlpapi comctl32 uxtheme version winmm
+# Not version.dll: Wine's own user32 imports it, so Wine loads it while it
+# starts the process, before any of the setup's code runs (Windows takes a
+# known DLL's imports from System32).
+planted_names="bcrypt crypt32 netapi32 secur32 dwmapi iphlpapi comctl32 uxtheme winmm
                msimg32 userenv wtsapi32 dnsapi mswsock cryptbase sspicli winhttp wininet urlmon
                iertutil dbghelp profapi cryptsp rsaenh ncrypt msasn1 wintrust propsys"
 
@@ -49,11 +52,10 @@ fi
 
 # Wine prefers a native DLL for the planted names (see above); the harness's
 # own overrides stay.
-overrides=""
-for name in $planted_names $(direct_imports); do
-  grep -qw -- "$name" <<<"$known" || overrides+="${overrides:+,}$name"
-done
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$overrides=n,b"
+plant=$(for name in $planted_names $(direct_imports); do
+  grep -qw -- "$name" <<<"$known" || echo "$name"
+done | sort -u)
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(tr '\n' ',' <<<"$plant" | sed 's/,$//')=n,b"
 
 wine_prepare || exit 1
 xvfb_start || exit 1
@@ -63,10 +65,10 @@ current="$(wine_user_dir)/Documents/planted-current"
 rm -rf "$downloads" "$current"
 mkdir -p "$downloads" "$current"
 cp "$exe" "$downloads/OrvaneDownloaderSetup.exe"
-for name in $overrides; do
-  cp "$planted" "$downloads/$name.dll"
-  cp "$planted" "$current/$name.dll"
+for name in $plant; do
+  cp "$planted" "$downloads/$name.dll" && cp "$planted" "$current/$name.dll" || exit 1
 done
+check "$(wc -w <<<"$plant") marker DLLs planted in each folder" [ -f "$downloads/dwmapi.dll" ]
 
 title="Orvane Downloader Installer"
 # Started from the second folder, which is then the process's current one.

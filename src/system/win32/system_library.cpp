@@ -16,6 +16,11 @@ void RestrictDllSearchToSystem32() {
                 reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
   if (setDefault != nullptr) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryW(L"");
+  // Loaded from System32 now, for the process: the common controls load the
+  // theme library by bare name through a path of their own (Wine's loads it
+  // from beside the program despite the restriction above); a later load
+  // by name finds this one.
+  LoadSystemLibrary(L"uxtheme.dll");
 }
 
 HMODULE LoadSystemLibrary(const wchar_t* name) {

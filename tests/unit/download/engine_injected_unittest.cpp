@@ -196,20 +196,17 @@ TEST_F(EngineInjectedTest, ARangeOfAMirrorThatRefusesMovesToAnother) {
   EXPECT_TRUE(moved) << "the refused ranges were not moved";
 }
 
-// A mirror whose transfers cannot even begin (no handle): its ranges are
-// failed at once and moved to the others; the run ends, verified.
-TEST_F(EngineInjectedTest, ARangeWhoseTransferCannotBeginIsFailedAndMoved) {
+// No transfer can even begin (no handle) on any mirror: each range fails at
+// once, as a refused one would, and the run ends with the dispatcher's code
+// instead of waiting for ranges that nothing runs.
+TEST_F(EngineInjectedTest, RangesWhoseTransfersCannotBeginFailTheRun) {
+  behaviour_[Url(0)].begun = 0;
   behaviour_[Url(1)].begun = 0;
   auto engine = NewEngine();
-  ASSERT_EQ(Run(*engine, 3, 30s), kEventFinished) << "the run never ended";
-  EXPECT_TRUE(TargetBytes() == bytes_);
-  ProgressSnapshot snapshot;
-  engine->GetProgress(snapshot);
-  for (const auto& entry : snapshot.ranges) {
-    if (entry.first < snapshot.initialRanges) continue;
-    EXPECT_NE(entry.second.url, Url(1)) << entry.first;
-  }
-  EXPECT_GT(snapshot.ranges.size(), static_cast<size_t>(snapshot.initialRanges));
+  ASSERT_EQ(Run(*engine, 2, 30s), kEventFailed) << "the run never ended";
+  EXPECT_EQ(engine->GetErrorCode(), static_cast<int32_t>(DownloadError::DispatchFailError))
+      << engine->GetErrorText();
+  engine.reset();
 }
 
 // Both mirrors answer their first transfer and refuse every later one: the

@@ -166,12 +166,12 @@ TEST_F(SevenZipExtractTest, AFileFailingItsCrcLeavesTheOlderOne) {
   EXPECT_EQ(ReadTree(out_).size(), 1u);
 }
 
-// One solid Deflate block of two files of one repeated byte: the coder has
-// read all its input while the first file is written and still holds the
-// second one's bytes.
+// One solid Deflate block of two files of the same repeated byte: one match
+// runs from the first file into the second, so the coder has read all its
+// input when the first file is written and still holds the second's bytes.
 TEST_F(SevenZipExtractTest, DeflateGivesWhatItHoldsWhenItsInputHasEnded) {
   WriteBytes(root_ + "/src/a.bin", std::string(300, 'a'));
-  WriteBytes(root_ + "/src/b.bin", std::string(10, 'b'));
+  WriteBytes(root_ + "/src/b.bin", std::string(10, 'a'));
   ASSERT_TRUE(MakeArchive(root_ + "/src", root_ + "/a.7z",
                           {"-m0=Deflate", "-ms=on", "-mf=off", "a.bin", "b.bin"}));
   const std::string listing = root_ + "/listing.txt";
@@ -179,7 +179,7 @@ TEST_F(SevenZipExtractTest, DeflateGivesWhatItHoldsWhenItsInputHasEnded) {
   EXPECT_NE(ReadBytes(listing).find("Blocks = 1"), std::string::npos) << ReadBytes(listing);
   ASSERT_EQ(Extract(root_ + "/a.7z"), kSevenZipOk) << message_;
   EXPECT_EQ(ReadBytes(out_ + "/a.bin"), std::string(300, 'a'));
-  EXPECT_EQ(ReadBytes(out_ + "/b.bin"), std::string(10, 'b'));
+  EXPECT_EQ(ReadBytes(out_ + "/b.bin"), std::string(10, 'a'));
 }
 
 // Entries that lead outside the output folder: nothing at all is written,
