@@ -8,7 +8,7 @@
 #    release for a mirror whose certificate comes from an untrusted CA and
 #    one whose certificate names another host;
 #  - the release's own exe under Wine, with the test CA trusted inside the
-#    Wine prefix only (the current user's Root store in its registry), and
+#    Wine prefix only (the machine's Root store in its registry), and
 #    the statistics and user-information stand-in over HTTPS too: the
 #    survey asks the flag pages over HTTPS, the two refused mirrors are left
 #    out (the log gives the transfer's error), nothing is fetched from them,

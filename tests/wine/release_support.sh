@@ -9,8 +9,8 @@
 #                                    SERVICES_URL
 #   rel_sample_inputs                REL_PRODUCT, REL_UNINSTALLER: the sample
 #                                    product of the Windows build (built here)
-#   rel_wine_trust_ca PEM            trust a CA inside the Wine prefix only (the
-#                                    current user's Root store in the prefix's
+
+
 #                                    registry); rel_wine_untrust_ca removes it
 #   rel_nginx_start DIR CONF_BODY    stock nginx as this test's own process, its
 #                                    configuration, logs and temporary files in
@@ -97,20 +97,30 @@ rel_wine_trust_ca() { # pem
     printf "\\x$(printf %02x $((length >> 16 & 255)))\\x$(printf %02x $((length >> 24 & 255)))"
     cat "$der"
   } | od -An -v -tx1 | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
-  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n"Blob"=hex:%s\n' \
-    "$thumb" "$hex" >"$reg"
+  # The machine's Root store (the setup builds chains with the local
+  # machine's engine), in both registry views: the 32-bit setup reads its own.
+  {
+    printf 'REGEDIT4\n\n'
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n"Blob"=hex:%s\n\n' \
+      "$thumb" "$hex"
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n"Blob"=hex:%s\n' \
+      "$thumb" "$hex"
+  } >"$reg"
   wine reg import "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
   local rc=$?
   rm -f "$der" "$reg"
   [ "$rc" = 0 ] || return 1
   rel_trusted_thumbprint=$thumb
-  wine_reg_query "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$thumb" /v Blob | grep -q REG_BINARY
+  wine_reg_query "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$thumb" /v Blob | grep -q REG_BINARY
 }
 
 rel_wine_untrust_ca() {
   [ -n "$rel_trusted_thumbprint" ] || return 0
-  wine reg delete "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$rel_trusted_thumbprint" /f \
-    >/dev/null 2>&1 || true
+  local view
+  for view in "" "Wow6432Node\\"; do
+    wine reg delete "HKLM\\Software\\${view}Microsoft\\SystemCertificates\\Root\\Certificates\\$rel_trusted_thumbprint" \
+      /f >/dev/null 2>&1 || true
+  done
   rel_trusted_thumbprint=""
 }
 
