@@ -9,8 +9,8 @@
 #                                    SERVICES_URL
 #   rel_sample_inputs                REL_PRODUCT, REL_UNINSTALLER: the sample
 #                                    product of the Windows build (built here)
-
-
+#   rel_wine_trust_ca PEM            trust a CA inside the Wine prefix only (the
+#                                    machine's Root store in the prefix's
 #                                    registry); rel_wine_untrust_ca removes it
 #   rel_nginx_start DIR CONF_BODY    stock nginx as this test's own process, its
 #                                    configuration, logs and temporary files in
