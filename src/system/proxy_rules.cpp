@@ -228,6 +228,7 @@ ProxyLookup ProxyFromEnvironment(const std::string& url,
   if (noProxy.empty()) noProxy = value("NO_PROXY");
   if (!noProxy.empty() && NoProxyMatches(noProxy, target.host)) {
     lookup.source = "the environment (no_proxy)";
+    lookup.configured = true;
     return lookup;
   }
   std::string proxy;
@@ -240,5 +241,6 @@ ProxyLookup ProxyFromEnvironment(const std::string& url,
   if (proxy.empty()) proxy = value("all_proxy");
   if (proxy.empty()) proxy = value("ALL_PROXY");
   if (!proxy.empty()) lookup.routes.push_back(ProxyRoute::Through(ProxyWithScheme(proxy)));
+  lookup.configured = !proxy.empty();
   return lookup;
 }

@@ -35,6 +35,9 @@ struct ProxyRoute {
 struct ProxyLookup {
   std::vector<ProxyRoute> routes;
   std::string source;
+  // A setting decided it (also where it sends the host direct: a bypass
+  // list, no_proxy, a script's DIRECT); false where no proxy is set at all.
+  bool configured = false;
 };
 
 // The parts of a URL a proxy is chosen by. Scheme and host lower case; the

@@ -34,6 +34,7 @@ ProxyLookup ProxyRun::Lookup(const std::string& url) {
   ProxyLookup lookup;
   UrlTarget target;
   lookup.source = "the proxy given";
+  lookup.configured = true;
   if (givenProxy_.empty() || !SplitUrlTarget(url, target)) return lookup;
   if (!givenNoProxy_.empty() && NoProxyMatches(givenNoProxy_, target.host)) {
     lookup.source = "no_proxy";
@@ -51,8 +52,11 @@ ProxyRoute ProxyRun::RouteFor(const std::string& url) {
   auto found = hosts_.find(key);
   if (found == hosts_.end()) {
     ProxyLookup lookup = Lookup(url);
-    WriteLog("Proxy_Discovery : %s goes %s (%s).\n", key.c_str(), DescribeAll(lookup).c_str(),
-             lookup.source.c_str());
+    // Where no proxy is set at all, nothing is new to say.
+    if (lookup.configured || !lookup.routes.empty()) {
+      WriteLog("Proxy_Discovery : %s goes %s (%s).\n", key.c_str(), DescribeAll(lookup).c_str(),
+               lookup.source.c_str());
+    }
     found = hosts_.emplace(key, std::move(lookup)).first;
   }
   for (const ProxyRoute& route : found->second.routes) {

@@ -150,6 +150,7 @@ bool AskScript(const WinHttpApi& api, const std::string& url, const UrlTarget& t
   const GlobalText proxy(info.lpszProxy);
   const GlobalText bypass(info.lpszProxyBypass);
   lookup.source = (detected ? "WPAD script " : "auto-config script ") + scriptName;
+  lookup.configured = true;
   if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && proxy &&
       !BypassListMatches(Narrow(bypass), target)) {
     lookup.routes = ParseProxyList(Narrow(proxy), target.scheme);
@@ -177,6 +178,7 @@ ProxyLookup DiscoverSystemProxy(const std::string& url) {
   const WinHttpApi* api = Api();
   if (api == nullptr) {
     lookup.source = "WinHTTP could not be loaded";
+    lookup.configured = true;
     return lookup;
   }
 
@@ -193,6 +195,7 @@ ProxyLookup DiscoverSystemProxy(const std::string& url) {
   const std::string note = problem.empty() ? std::string() : "; " + problem;
   if (haveUser && userProxy && *userProxy.get() != L'\0') {
     lookup.source = "the user's settings" + note;
+    lookup.configured = true;
     UseNamedProxy(Narrow(userProxy), Narrow(userBypass), target, lookup);
     return lookup;
   }
@@ -203,10 +206,13 @@ ProxyLookup DiscoverSystemProxy(const std::string& url) {
     const GlobalText bypass(machine.lpszProxyBypass);
     if (machine.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && proxy) {
       lookup.source = "the machine's WinHTTP proxy" + note;
+      lookup.configured = true;
       UseNamedProxy(Narrow(proxy), Narrow(bypass), target, lookup);
       return lookup;
     }
   }
   lookup.source += note;
+  // A script the user set that gave no answer is worth a line.
+  lookup.configured = static_cast<bool>(configUrl);
   return lookup;
 }
