@@ -35,9 +35,8 @@ install_run() { # name
   check "$1: the setup ends by itself" wine_wait 180
   return $ok
 }
-# The proxy logs the address it went to (the hidden port), whatever the
-# port: "http://A.B.C.1:" is mirror 1 and no other.
-mirror_host() { echo "$RUN_NET.$1:"; }
+# The proxy logs the address it went to: the hidden port.
+mirror_host() { echo "$RUN_NET.$1:$RUN_HIDDEN_PORT"; }
 through_proxy() { [ -n "$(run_proxy_logged "$1")" ]; }
 not_through_proxy() { [ -z "$(run_proxy_logged "$1")" ]; }
 logged() { run_log_has "$1"; }
@@ -51,9 +50,9 @@ install_run "named proxy"
 echo "    named proxy: $(($(date +%s) - begin)) s"
 for i in 1 2 3 4 5; do
   check "named proxy: mirror $i's length query passed the proxy" \
-    through_proxy "HEAD http://$(mirror_host "$i")"
+    through_proxy "HEAD http://$(mirror_host "$i")/download/"
   check "named proxy: mirror $i's ranges passed the proxy" \
-    through_proxy "GET http://$(mirror_host "$i")"
+    through_proxy "GET http://$(mirror_host "$i")/download/"
 done
 check "named proxy: the statistics reports passed the proxy" \
   through_proxy "POST http://$RUN_NET.10:"
@@ -83,10 +82,10 @@ check "the auto-config script is set in the user's Internet Settings" run_user_p
 begin=$(date +%s)
 install_run "auto-config"
 echo "    auto-config: $(($(date +%s) - begin)) s"
-check "auto-config: mirror 1 was reached direct" not_through_proxy "http://$(mirror_host 1)"
+check "auto-config: mirror 1 was reached direct" not_through_proxy "http://$RUN_NET.1:"
 check "auto-config: ... and served ranges" grep -qE "^GET /download/" "$RUN_DIR/mirror1.log"
 for i in 2 3 4 5; do
-  check "auto-config: mirror $i passed the proxy" through_proxy "GET http://$(mirror_host "$i")"
+  check "auto-config: mirror $i passed the proxy" through_proxy "GET http://$(mirror_host "$i")/download/"
 done
 check "auto-config: the log names the script" logged "auto-config script $RUN_PAC_URL"
 cp "$RUN_LOG" "$RUN_DIR/proxy-pac.log" 2>/dev/null
