@@ -14,6 +14,18 @@
 #                            faults of mirror N alone in RUN_MIRROR_FAULTS[N]
 #   run_stop_mirrors         stop the five mirrors (the services keep running)
 #   run_start_services       the statistics and user-information stand-in
+#                            (on RUN_SERVICES_PORT, RUN_PORT by default; mirror
+#                            N on RUN_MIRROR_PORTS[N], RUN_PORT by default)
+#   run_start_proxy          a real HTTP proxy (squid) on RUN_PROXY, its access
+#                            log RUN_PROXY_LOG; it takes a request for port
+#                            RUN_PORT to the same address's RUN_HIDDEN_PORT,
+#                            where nothing but it can find the server
+#   run_stop_proxy, run_proxy_logged TEXT (the access log's lines with TEXT)
+#   run_start_pac FILE       serve FILE as RUN_PAC_URL (an auto-config script)
+#   run_user_proxy PROXY BYPASS | run_user_pac URL | run_user_no_proxy
+#                            the prefix's current-user Internet Settings:
+#                            a named proxy with its bypass list, an
+#                            auto-config script, or none (as a new prefix)
 #   run_browser_recorder     make the prefix's browser a recorder: every address
 #                            opened through the shell is appended to RUN_BROWSED
 #   run_forget_install       remove an earlier installation from the prefix
@@ -58,6 +70,17 @@ RUN_PORT=${RUN_PORT:-18611}
 run_hash=$(printf '%s' "$RUN_ROOT" | cksum | cut -d' ' -f1)
 RUN_NET=127.$((100 + run_hash % 100)).$((1 + run_hash / 100 % 250))
 RUN_SERVICES=http://$RUN_NET.10:$RUN_PORT
+RUN_SERVICES_PORT=${RUN_SERVICES_PORT:-$RUN_PORT}
+declare -A RUN_MIRROR_PORTS=()
+# The proxy scenarios: squid on .20, an auto-config script served from .21,
+# and the port only the proxy leads to.
+RUN_PROXY=$RUN_NET.20:$((RUN_PORT + 1))
+RUN_HIDDEN_PORT=$((RUN_PORT + 10))
+RUN_PROXY_DIR=$RUN_DIR/proxy
+RUN_PROXY_LOG=$RUN_PROXY_DIR/access.log
+RUN_PAC_URL=http://$RUN_NET.21:$RUN_PORT/proxy.pac
+run_proxy_pid=""
+run_pac_pid=""
 RUN_MIRRORS=()
 for run_i in 1 2 3 4 5; do RUN_MIRRORS+=("http://$RUN_NET.$run_i:$RUN_PORT"); done
 # Named after its data, so a scenario that asks for other data gets its own.
@@ -162,7 +185,8 @@ run_start_mirrors() { # extra args for every mirror...
     [ "$i" = 5 ] && extra=(--bandwidth "${RUN_SLOW_BANDWIDTH:-131072}")
     read -ra faults <<<"${RUN_MIRROR_FAULTS[$i]:-}"
     extra+=("${faults[@]}")
-    run_start_one "mirror$i" --file "$RUN_PACKAGE" --bind "$RUN_NET.$i" --port "$RUN_PORT" \
+    run_start_one "mirror$i" --file "$RUN_PACKAGE" --bind "$RUN_NET.$i" \
+      --port "${RUN_MIRROR_PORTS[$i]:-$RUN_PORT}" \
       --url-path "/download/$RUN_PACKAGE_NAME" "${extra[@]}" "$@" || return 1
     run_mirror_pids+=("$RUN_STARTED_PID")
   done
@@ -183,7 +207,7 @@ run_start_services() {
   cat >"$RUN_DIR/user-info.json" <<'JSON'
 {"cscode":0,"data":{"api_version":3,"user_info":{"token_id":"T1"},"download_info":[],"update_time":"2024-Jan-05"}}
 JSON
-  run_start_one services --bind "$RUN_NET.10" --port "$RUN_PORT" --stats-dir "$RUN_STATS" \
+  run_start_one services --bind "$RUN_NET.10" --port "$RUN_SERVICES_PORT" --stats-dir "$RUN_STATS" \
     --user-info "$RUN_DIR/user-info.json" --user-info-dir "$RUN_USER_INFO" || return 1
   run_service_pid=$RUN_STARTED_PID
 }
@@ -333,7 +357,122 @@ run_versions_are() { # report-dir version count
     { echo "    versions: $(printf '%s' "$versions" | tr '\n' ' ')"; return 1; }
 }
 
+# squid, with a configuration of its own: every request is let through and
+# logged; one for port RUN_PORT of a loopback address goes to the same
+# address's RUN_HIDDEN_PORT (a rewrite only the proxy knows), so a server
+# there is reached through the proxy or not at all.
+run_start_proxy() {
+  local squid
+  squid=$(command -v squid || echo /usr/sbin/squid)
+  [ -x "$squid" ] || { run_say "squid is not installed (scripts/bootstrap)"; return 1; }
+  rm -rf "$RUN_PROXY_DIR"
+  mkdir -p "$RUN_PROXY_DIR"
+  # squid drops to its own user: its folder must be open to it.
+  chmod 0777 "$RUN_PROXY_DIR"
+  cat >"$RUN_PROXY_DIR/rewrite" <<EOF
+#!/bin/sh
+while read -r url rest; do
+  case "\$url" in
+    http://127.*:$RUN_PORT/*) echo "OK rewrite-url=\$(echo "\$url" | sed 's#:$RUN_PORT/#:$RUN_HIDDEN_PORT/#')" ;;
+    *) echo ERR ;;
+  esac
+done
+EOF
+  chmod 0755 "$RUN_PROXY_DIR/rewrite"
+  cat >"$RUN_PROXY_DIR/squid.conf" <<EOF
+http_port $RUN_PROXY
+pid_filename none
+access_log stdio:$RUN_PROXY_LOG
+cache_log $RUN_PROXY_DIR/cache.log
+cache_store_log none
+cache deny all
+pinger_enable off
+dns_nameservers 127.0.0.1
+url_rewrite_program $RUN_PROXY_DIR/rewrite
+url_rewrite_children 2 startup=1
+http_access allow all
+coredump_dir $RUN_PROXY_DIR
+shutdown_lifetime 0 seconds
+logfile_rotate 0
+EOF
+  "$squid" -N -f "$RUN_PROXY_DIR/squid.conf" >"$RUN_PROXY_DIR/squid.out" 2>&1 &
+  run_proxy_pid=$!
+  local i
+  for i in $(seq 1 100); do
+    grep -q "Accepting HTTP Socket connections" "$RUN_PROXY_DIR/cache.log" 2>/dev/null && return 0
+    kill -0 "$run_proxy_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  run_say "squid did not start: $(tail -n 5 "$RUN_PROXY_DIR/cache.log" "$RUN_PROXY_DIR/squid.out" 2>/dev/null)"
+  return 1
+}
+
+run_stop_proxy() {
+  if [ -n "$run_proxy_pid" ]; then
+    kill "$run_proxy_pid" 2>/dev/null || true
+    wait "$run_proxy_pid" 2>/dev/null || true
+    run_proxy_pid=""
+  fi
+}
+
+# The access log's lines with TEXT (grep reads to the end: see run_log_has).
+run_proxy_logged() { grep -F -- "$1" "$RUN_PROXY_LOG" 2>/dev/null || true; }
+
+run_start_pac() { # script file
+  run_start_one pac --file "$1" --bind "$RUN_NET.21" --port "$RUN_PORT" --url-path /proxy.pac ||
+    return 1
+  run_pac_pid=$RUN_STARTED_PID
+}
+
+# The current user's Internet Settings as Windows keeps them: the text
+# values, and Connections\DefaultConnectionSettings, the binary record
+# WinHTTP reads (version 0x46, a counter, the flags: 1 direct, 2 named
+# proxy, 4 auto-config script; then the proxy, the bypass list and the
+# script's address, each a 32-bit length and its bytes; then zeros).
+RUN_INTERNET_SETTINGS='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+run_le32() {
+  printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255))
+}
+run_hex_text() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+run_connection_settings() { # flags proxy bypass script
+  local hex
+  hex=$(run_le32 70)$(run_le32 1)$(run_le32 "$1")
+  hex+=$(run_le32 ${#2})$(run_hex_text "$2")$(run_le32 ${#3})$(run_hex_text "$3")
+  hex+=$(run_le32 ${#4})$(run_hex_text "$4")$(printf '0%.0s' $(seq 1 64))
+  wine reg add "$RUN_INTERNET_SETTINGS\\Connections" /v DefaultConnectionSettings /t REG_BINARY \
+    /d "$hex" /f >/dev/null 2>&1
+}
+run_user_proxy() { # proxy bypass
+  wine reg add "$RUN_INTERNET_SETTINGS" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
+    wine reg add "$RUN_INTERNET_SETTINGS" /v ProxyServer /t REG_SZ /d "$1" /f >/dev/null 2>&1 &&
+    wine reg add "$RUN_INTERNET_SETTINGS" /v ProxyOverride /t REG_SZ /d "$2" /f >/dev/null 2>&1 ||
+    return 1
+  wine reg delete "$RUN_INTERNET_SETTINGS" /v AutoConfigURL /f >/dev/null 2>&1
+  run_connection_settings 3 "$1" "$2" ""
+}
+run_user_pac() { # script address
+  wine reg add "$RUN_INTERNET_SETTINGS" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1 &&
+    wine reg add "$RUN_INTERNET_SETTINGS" /v AutoConfigURL /t REG_SZ /d "$1" /f >/dev/null 2>&1 ||
+    return 1
+  run_connection_settings 5 "" "" "$1"
+}
+# As a new prefix has them: no record at all.
+run_user_no_proxy() {
+  local value
+  for value in ProxyEnable ProxyServer ProxyOverride AutoConfigURL; do
+    wine reg delete "$RUN_INTERNET_SETTINGS" /v "$value" /f >/dev/null 2>&1
+  done
+  wine reg delete "$RUN_INTERNET_SETTINGS\\Connections" /v DefaultConnectionSettings /f >/dev/null 2>&1
+  return 0
+}
+
 run_stop() {
+  run_stop_proxy
+  if [ -n "$run_pac_pid" ]; then
+    kill "$run_pac_pid" 2>/dev/null || true
+    wait "$run_pac_pid" 2>/dev/null || true
+    run_pac_pid=""
+  fi
   run_stop_mirrors
   if [ -n "$run_service_pid" ]; then
     kill "$run_service_pid" 2>/dev/null || true

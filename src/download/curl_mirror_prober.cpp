@@ -7,6 +7,7 @@
 #include "system/curl_tls.h"
 #include "system/icmp_ping.h"
 #include "system/install_log.h"
+#include "system/proxy_run.h"
 
 namespace {
 
@@ -24,10 +25,11 @@ size_t AppendBody(char* data, size_t size, size_t count, void* context) {
 }
 
 // Options every survey request shares: bounded time, and Stop ends it.
-void SetSurveyOptions(CURL* curl, const std::string& url, const std::atomic<bool>& cancel,
-                      const char* userAgent, bool followRedirects, const ProxySettings* proxy) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+TransferOptions SetSurveyOptions(CURL* curl, const std::string& url,
+                                 const std::atomic<bool>& cancel, const char* userAgent,
+                                 bool followRedirects, const ProxySettings* proxy) {
   TransferOptions options;
+  options.url = url;
   options.userAgent = userAgent;
   options.timeoutSeconds = kSurveyTimeoutSeconds;
   options.connectTimeoutSeconds = kSurveyConnectTimeoutSeconds;
@@ -35,6 +37,11 @@ void SetSurveyOptions(CURL* curl, const std::string& url, const std::atomic<bool
   options.cancel = &cancel;
   options.proxy = proxy;
   ApplyTransferOptions(curl, options);
+  return options;
+}
+
+bool UsesGivenProxy(const ProxySettings& proxy) {
+  return proxy.enabled != 0 && (proxy.type == 0 || proxy.type == 1);
 }
 
 }  // namespace
@@ -42,6 +49,13 @@ void SetSurveyOptions(CURL* curl, const std::string& url, const std::atomic<bool
 CurlMirrorProber::CurlMirrorProber(const std::atomic<bool>& cancel, const ProxySettings& proxy)
     : cancel_(cancel), proxy_(proxy) {
   EnsureCurlGlobalInit();
+}
+
+bool CurlMirrorProber::CanPing(const std::string& url) {
+  // An echo stops at the machine's own network where requests go through a
+  // proxy: it tells nothing of the way the mirror's bytes take.
+  if (UsesGivenProxy(proxy_)) return false;
+  return GetProxyRun().RouteFor(url).direct;
 }
 
 bool CurlMirrorProber::Ping(const std::string& url, int32_t& roundTripMs) {
@@ -58,11 +72,12 @@ int64_t CurlMirrorProber::Length(const std::string& url) {
   CurlEasy handle(curl_easy_init());
   if (!handle) return -1;
   CURL* curl = handle.get();
-  SetSurveyOptions(curl, url, cancel_, kSurveyUserAgent, true, &proxy_);
+  const TransferOptions options =
+      SetSurveyOptions(curl, url, cancel_, kSurveyUserAgent, true, &proxy_);
   curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-  const CURLcode result = curl_easy_perform(curl);
+  const CURLcode result = PerformTransfer(curl, options);
   curl_off_t length = -1;
   if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   WriteLog("Download_GetDownloadFileLenth : result(%d), url_err(%d).\n", static_cast<int>(length),
@@ -75,10 +90,10 @@ std::string CurlMirrorProber::GetText(const std::string& url) {
   if (!handle) return "error";
   std::string body;
   CURL* curl = handle.get();
-  SetSurveyOptions(curl, url, cancel_, nullptr, false, nullptr);
+  const TransferOptions options = SetSurveyOptions(curl, url, cancel_, nullptr, false, &proxy_);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  if (curl_easy_perform(curl) != CURLE_OK) return "error";
+  if (PerformTransfer(curl, options) != CURLE_OK) return "error";
   return body;
 }
 

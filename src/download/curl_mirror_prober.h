@@ -1,8 +1,9 @@
 // The mirror survey's three questions asked over the network: an ICMP echo
 // to the mirror's host, a HEAD request for the file's length, and the
 // capacity flag page (https first, then http). Every request is bounded in
-// time, goes through the run's proxy settings where the survey uses them,
-// and ends early once `cancel` is set (Stop).
+// time, goes through the proxy of the run (the one given, else the system's
+// for the mirror's host), and ends early once `cancel` is set (Stop). No
+// echo is sent to a mirror reached through a proxy.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -28,13 +29,15 @@ class CurlMirrorProber : public IMirrorProber {
   // ICMP echo to the URL's host (without its port): true with the
   // round-trip time in milliseconds when it was answered.
   bool Ping(const std::string& url, int32_t& roundTripMs) override;
+  // False where the mirror is reached through a proxy.
+  bool CanPing(const std::string& url) override;
   // The length a HEAD request reports; -1 when there is none or it failed.
   int64_t Length(const std::string& url) override;
   // The mirror's flag page allows its use (always true for a fallback URL).
   bool NotFull(const std::string& url) override;
 
-  // The body of a GET (no user agent, no redirects, no proxy), or "error"
-  // when the transfer failed.
+  // The body of a GET (no user agent, no redirects), or "error" when the
+  // transfer failed.
   std::string GetText(const std::string& url);
 
  private:

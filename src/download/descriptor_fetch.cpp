@@ -55,13 +55,13 @@ int DescriptorFetch::Attempt(const std::atomic<bool>& cancel, const ProxySetting
   if (!handle) return CURLE_FAILED_INIT;
   CURL* curl = handle.get();
   TransferOptions options;
+  options.url = url_;
   options.userAgent = kDescriptorUserAgent;
   options.timeoutSeconds = kRangeTimeoutSeconds;
   options.connectTimeoutSeconds = kSurveyConnectTimeoutSeconds;
   options.followRedirects = true;
   options.proxy = &proxy;
   ApplyTransferOptions(curl, options);
-  curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DescriptorFetch::Write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -71,5 +71,5 @@ int DescriptorFetch::Attempt(const std::atomic<bool>& cancel, const ProxySetting
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kRangeLowSpeedTime);
   // An error page is never a descriptor.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  return curl_easy_perform(curl);
+  return PerformTransfer(curl, options);
 }

@@ -1,6 +1,7 @@
 #include "download/mirror_survey_plan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -26,20 +27,41 @@ struct Probe {
 };
 
 // Echo, then length, then capacity, each only when the one before allows it.
+// Through a proxy, the length query takes the echo's place: a mirror that
+// answers it is reachable, and its time ranks the mirror.
 void ProbeMirror(IMirrorProber& prober, const std::string& url, int64_t fileSize,
                  const std::atomic<bool>* cancel, Probe& probe) {
   ScopedLogDeferral defer(probe.lines);
   probe.done = true;
   if (Cancelled(cancel)) return;
-  probe.pingOk = prober.Ping(url, probe.pingTime);
+  if (!prober.CanPing(url)) {
+    probe.reportedSize = prober.TimedLength(url, probe.pingTime);
+    probe.pingOk = probe.reportedSize >= 0;
+    WriteLog(
+        "Download_CheckPing: %s goes through a proxy: no echo, ranked by its length query "
+        "(%d ms).\n",
+        url.c_str(), static_cast<int>(probe.pingTime));
+  } else {
+    probe.pingOk = prober.Ping(url, probe.pingTime);
+    if (!probe.pingOk || Cancelled(cancel)) return;
+    probe.reportedSize = prober.Length(url);
+  }
   if (!probe.pingOk || Cancelled(cancel)) return;
-  probe.reportedSize = prober.Length(url);
   // The capacity page is asked only of a mirror that has the whole file.
   if (probe.reportedSize == fileSize && !IsFallbackUrl(url) && !Cancelled(cancel))
     probe.notFull = prober.NotFull(url);
 }
 
 }  // namespace
+
+int64_t IMirrorProber::TimedLength(const std::string& url, int32_t& elapsedMs) {
+  const auto begun = std::chrono::steady_clock::now();
+  const int64_t length = Length(url);
+  const auto took = std::chrono::steady_clock::now() - begun;
+  elapsedMs =
+      static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+  return length;
+}
 
 SurveyResult SurveyMirrors(const DownloadItem& item, IMirrorProber& prober,
                            const std::atomic<bool>* cancel) {

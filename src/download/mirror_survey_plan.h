@@ -22,8 +22,17 @@ class IMirrorProber {
   virtual ~IMirrorProber() = default;
   // ICMP echo to the URL's host: true with the round-trip time when answered.
   virtual bool Ping(const std::string& url, int32_t& roundTripMs) = 0;
+  // Whether an echo can tell anything of the mirror: not where its requests
+  // go through a proxy (the echo cannot pass it). Such a mirror is asked
+  // for its length straight away and ranked by how long that took.
+  virtual bool CanPing(const std::string& url) {
+    (void)url;
+    return true;
+  }
   // The length a HEAD request reports; -1 when none or it failed.
   virtual int64_t Length(const std::string& url) = 0;
+  // Length, and how long it took in milliseconds.
+  virtual int64_t TimedLength(const std::string& url, int32_t& elapsedMs);
   // The mirror's capacity flag page allows its use.
   virtual bool NotFull(const std::string& url) = 0;
 };

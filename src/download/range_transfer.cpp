@@ -23,13 +23,12 @@ class CurlRangeTransfer : public IRangeTransfer {
   bool Prepare() {
     if (!handle_) return false;
     CURL* curl = handle_.get();
-    TransferOptions options;
-    options.userAgent = kRangeUserAgent;
-    options.timeoutSeconds = kRangeTimeoutSeconds;
-    options.followRedirects = true;
-    options.proxy = &request_.proxy;
-    ApplyTransferOptions(curl, options);
-    curl_easy_setopt(curl, CURLOPT_URL, request_.url.c_str());
+    options_.url = request_.url;
+    options_.userAgent = kRangeUserAgent;
+    options_.timeoutSeconds = kRangeTimeoutSeconds;
+    options_.followRedirects = true;
+    options_.proxy = &request_.proxy;
+    ApplyTransferOptions(curl, options_);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlRangeTransfer::Write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlRangeTransfer::Header);
@@ -51,7 +50,7 @@ class CurlRangeTransfer : public IRangeTransfer {
   }
 
   int Perform() override {
-    CURLcode result = curl_easy_perform(handle_.get());
+    CURLcode result = PerformTransfer(handle_.get(), options_);
     // Reported as libcurl reports its own low-speed limit.
     if (result == CURLE_ABORTED_BY_CALLBACK && lowSpeedTimedOut_) result = CURLE_OPERATION_TIMEDOUT;
     handle_.reset();
@@ -145,6 +144,7 @@ class CurlRangeTransfer : public IRangeTransfer {
   }
 
   const RangeRequest request_;
+  TransferOptions options_;
   IRangeSink& sink_;
   CurlEasy handle_;
   // The Content-Range header of the answer being received (the last answer

@@ -41,11 +41,11 @@ bool PostJson(const std::string& url, const std::string& body, std::string& resp
   // Appending to a list keeps its head; on failure the list stays as it was.
   if (headers) curl_slist_append(headers.get(), "charsets: utf-8");
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   TransferOptions options;
+  options.url = url;
   options.userAgent = kUserAgent;
   options.timeoutSeconds = kPostJsonTimeoutSeconds;
   options.cancel = cancel;
@@ -59,7 +59,7 @@ bool PostJson(const std::string& url, const std::string& body, std::string& resp
   for (int attempt = 0; attempt < kPostJsonAttempts; ++attempt) {
     if (cancel != nullptr && cancel->load()) break;
     response.clear();
-    result = curl_easy_perform(curl);
+    result = PerformTransfer(curl, options);
     if (result == CURLE_OK) return true;
   }
   errorText = curl_easy_strerror(result);

@@ -89,16 +89,16 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
   std::string answer;
   CURL* handle = curl.get();
   TransferOptions options;
+  options.url = target;
   // Each attempt is bounded, so a hanging service cannot hold the setup.
   options.timeoutSeconds = ReportTimeoutSeconds();
   options.connectTimeoutSeconds = ReportTimeoutSeconds();
-  if (curl_easy_setopt(handle, CURLOPT_URL, target.c_str()) != CURLE_OK ||
-      curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get()) != CURLE_OK ||
+  if (curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get()) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer) != CURLE_OK ||
       ApplyTransferOptions(handle, options) != CURLE_OK) {
     return false;
   }
-  if (curl_easy_perform(handle) != CURLE_OK) return false;
+  if (PerformTransfer(handle, options) != CURLE_OK) return false;
   return IsReportDelivered(answer);
 }

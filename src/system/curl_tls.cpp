@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "system/curl_handle.h"
+#include "system/proxy_run.h"
 #include "system/shared_ca_store.h"
 #include "system/site_settings.h"
 #include "system/tls_peer_check.h"
@@ -22,6 +23,61 @@ constexpr size_t kProxyTextSize = 260;
 std::atomic<PeerCheckInstallerFn>& PeerCheckInstaller() {
   static std::atomic<PeerCheckInstallerFn> installer{&InstallTlsPeerCheck};
   return installer;
+}
+
+bool UsesGivenProxy(const TransferOptions& options) {
+  const ProxySettings* proxy = options.proxy;
+  return proxy != nullptr && proxy->enabled != 0;
+}
+
+// The system's route for the transfer. Direct is set as an empty proxy so
+// that libcurl does not take one of its own from the environment.
+CURLcode ApplyRoute(CURL* curl, const ProxyRoute& route) {
+  CURLcode first = CURLE_OK;
+  auto set = [curl, &first](CURLoption option, auto value) {
+    const CURLcode result = curl_easy_setopt(curl, option, value);
+    if (first == CURLE_OK) first = result;
+  };
+  set(CURLOPT_NOPROXY, "");
+  if (route.direct) {
+    set(CURLOPT_PROXY, "");
+    return first;
+  }
+  set(CURLOPT_PROXY, route.proxy.c_str());
+  // A proxy that asks who the user is gets the logged-on user's own
+  // credentials (an empty name and password tell libcurl to take them from
+  // the system): Negotiate, else NTLM. Nothing that would need a password
+  // typed in.
+  set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM));
+  set(CURLOPT_PROXYUSERPWD, ":");
+  return first;
+}
+
+// The proxy gave no sign of life: no connection to it, no answer from it.
+bool ProxyDidNotAnswer(CURL* curl, CURLcode result) {
+  if (result != CURLE_COULDNT_RESOLVE_PROXY && result != CURLE_COULDNT_CONNECT &&
+      result != CURLE_OPERATION_TIMEDOUT)
+    return false;
+  long connectCode = 0;
+  long responseCode = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+  if (connectCode != 0 || responseCode != 0) return false;
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    // Timed out while connecting to it, not while a server was slow.
+    curl_off_t connected = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    return connected == 0;
+  }
+  return true;
+}
+
+bool ProxyAnswered407(CURL* curl) {
+  long connectCode = 0;
+  long responseCode = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+  return connectCode == 407 || responseCode == 407;
 }
 
 int AbortOnCancel(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -99,6 +155,7 @@ CURLcode ApplyTransferOptions(CURL* curl, const TransferOptions& options) {
     if (first == CURLE_OK) first = result;
   };
   set(CURLOPT_NOSIGNAL, 1L);
+  if (!options.url.empty()) set(CURLOPT_URL, options.url.c_str());
   const CURLcode tls = ApplyTlsOptions(curl);
   if (first == CURLE_OK) first = tls;
   if (options.userAgent != nullptr) set(CURLOPT_USERAGENT, options.userAgent);
@@ -119,6 +176,28 @@ CURLcode ApplyTransferOptions(CURL* curl, const TransferOptions& options) {
     set(CURLOPT_PROXY, text);
     std::snprintf(text, sizeof text, "%s:%s", proxy->user.c_str(), proxy->password.c_str());
     set(CURLOPT_PROXYUSERPWD, text);
+  } else if (!UsesGivenProxy(options) && !options.url.empty()) {
+    const CURLcode route = ApplyRoute(curl, GetProxyRun().RouteFor(options.url));
+    if (first == CURLE_OK) first = route;
   }
   return first;
+}
+
+CURLcode PerformTransfer(CURL* curl, const TransferOptions& options) {
+  if (UsesGivenProxy(options) || options.url.empty()) return curl_easy_perform(curl);
+  ProxyRun& run = GetProxyRun();
+  for (;;) {
+    const ProxyRoute route = run.RouteFor(options.url);
+    if (ApplyRoute(curl, route) != CURLE_OK) return CURLE_FAILED_INIT;
+    if (!route.direct && run.IsRefused(route.proxy)) return CURLE_LOGIN_DENIED;
+    const CURLcode result = curl_easy_perform(curl);
+    if (route.direct) return result;
+    if (ProxyAnswered407(curl)) {
+      run.ProxyRefused(route.proxy);
+      return CURLE_LOGIN_DENIED;
+    }
+    if (!ProxyDidNotAnswer(curl, result)) return result;
+    // Each pass marks one more proxy of the host's list, so this ends.
+    run.ProxyDidNotAnswer(route.proxy, options.url, static_cast<int>(result));
+  }
 }

@@ -1,6 +1,9 @@
 // The options every libcurl transfer of the setup shares, in one place: the
 // download engine's ranges, descriptor fetch and survey requests, and the web
-// statistics clients all go through ApplyTransferOptions. TLS: the peer's
+// statistics clients all go through ApplyTransferOptions and PerformTransfer.
+// Proxy: the one proxy settings give (SetProxy) when enabled, else the
+// system's proxy for the URL's host (ProxyRun), with integrated Windows
+// authentication towards it, and direct once a proxy does not answer. TLS: the peer's
 // certificate and its host name are always verified, and the trusted roots
 // are the system's unless this build names a CA file (ORVANE_TLS_CA_FILE, a
 // test setting).
@@ -14,6 +17,8 @@
 
 // What differs between transfers; everything else is the same for all.
 struct TransferOptions {
+  // Set as CURLOPT_URL; the system's proxy is chosen by it.
+  std::string url;
   const char* userAgent = nullptr;  // none sent when null
   long timeoutSeconds = 0;          // the whole transfer; 0: no limit
   long connectTimeoutSeconds = 0;   // 0: libcurl's own
@@ -21,7 +26,7 @@ struct TransferOptions {
   // The transfer ends when this becomes true. Set only for transfers
   // without a progress function of their own (it takes libcurl's one slot).
   const std::atomic<bool>* cancel = nullptr;
-  // Applied when enabled.
+  // Applied when enabled; otherwise the system's proxy for `url`.
   const ProxySettings* proxy = nullptr;
 };
 
@@ -29,6 +34,14 @@ struct TransferOptions {
 // options above. Answers the first option libcurl refused, CURLE_OK when it
 // took them all.
 CURLcode ApplyTransferOptions(CURL* curl, const TransferOptions& options);
+
+// curl_easy_perform of a handle set up with `options`, with the run's proxy
+// rules: a proxy that does not answer (no connection made to it) is marked
+// for the run and the transfer is made again on the URL's next route, at
+// last direct; a proxy that answers 407 to the credentials offered is marked
+// refused, logged, and the transfer fails with CURLE_LOGIN_DENIED, as does
+// every later one through it, without a request.
+CURLcode PerformTransfer(CURL* curl, const TransferOptions& options);
 
 // Verification of the peer and of its host name (also for a proxy spoken to
 // over TLS), the CA file in force, and under Schannel revocation checks on a

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "system/curl_tls.h"
 #include "system/file_io.h"
 #include "system/install_log.h"
+#include "system/proxy_run.h"
 #include "system/text_convert.h"
 
 namespace {
@@ -39,8 +41,16 @@ Options:
   --ca-file PEM      trust the CA certificates in PEM for https mirrors instead
                      of the system's roots (a private or test CA); the peer and
                      its host name are verified either way
+  --proxy URL        every request through this proxy ("host:port" is an HTTP
+                     proxy; "" for none), in place of the environment's;
+                     the hosts no_proxy names still go direct
   --plain            plain progress lines even on a terminal
   --help             print this text
+
+Without --proxy, the proxy comes from the environment as curl takes it:
+http_proxy, https_proxy (or HTTPS_PROXY), all_proxy (or ALL_PROXY), and
+no_proxy (or NO_PROXY) for the hosts reached without one. A proxy that does
+not answer is tried once, then the requests go direct.
 
 Shows a progress bar on a terminal and a progress line a second otherwise;
 at the end a report per mirror. Exit code: 0 on success, else the engine's
@@ -52,6 +62,8 @@ struct Options {
   std::string target;
   std::string logPath;
   std::string caFile;
+  bool proxyGiven = false;
+  std::string proxy;
   long timeoutSeconds = 3600;
   bool plain = false;
   bool help = false;
@@ -65,7 +77,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.help = true;
     } else if (word == "--plain") {
       options.plain = true;
-    } else if (word == "--timeout" || word == "--log" || word == "--ca-file") {
+    } else if (word == "--timeout" || word == "--log" || word == "--ca-file" || word == "--proxy") {
       if (i + 1 == argc) {
         error = word + " needs a value";
         return false;
@@ -75,6 +87,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         options.logPath = value;
       } else if (word == "--ca-file") {
         options.caFile = value;
+      } else if (word == "--proxy") {
+        options.proxyGiven = true;
+        options.proxy = value;
       } else {
         char* end = nullptr;
         options.timeoutSeconds = std::strtol(value.c_str(), &end, 10);
@@ -226,6 +241,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     SetTlsCaFileForTesting(options.caFile);
+  }
+
+  if (options.proxyGiven) {
+    // As curl: --proxy takes the environment's proxies' place, and the
+    // hosts no_proxy names still go direct.
+    const char* noProxy = std::getenv("no_proxy");
+    if (noProxy == nullptr || *noProxy == '\0') noProxy = std::getenv("NO_PROXY");
+    GetProxyRun().UseProxy(options.proxy, noProxy != nullptr ? noProxy : "");
   }
 
   EndWaiter waiter;

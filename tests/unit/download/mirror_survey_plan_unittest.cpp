@@ -190,4 +190,46 @@ TEST(MirrorSurveyPlanTest, AStoppedSurveyAsksNothingAndUsesNothing) {
   for (const MirrorRecord& record : result.all) EXPECT_FALSE(record.enabled);
 }
 
+// Mirrors reached through a proxy: no echo is asked for them (it cannot pass
+// the proxy, and waiting out its time-out would only delay the survey); the
+// length query tells whether they answer, and its time ranks them among the
+// mirrors that had an echo.
+TEST(MirrorSurveyPlanTest, ThroughAProxyTheLengthQueryTakesTheEchosPlace) {
+  class ProxiedProber : public TableProber {
+   public:
+    using TableProber::TableProber;
+    bool CanPing(const std::string& url) override { return url.find("//P") == std::string::npos; }
+    int64_t TimedLength(const std::string& url, int32_t& elapsedMs) override {
+      elapsedMs = lengthMs.at(url);
+      return Length(url);
+    }
+    std::map<std::string, int32_t> lengthMs;
+  };
+  // P* through the proxy: P1 answers in 10 ms, P2 not at all, P3 in 50 ms
+  // but full, P4 in 40 ms; A has an echo of 30 ms.
+  const std::vector<Slot> slots = {
+      {"A", Ping(30)}, {"P1", Answer{}}, {"P2", Length(-1)}, {"P3", Full()}, {"P4", Answer{}}};
+  std::map<std::string, Answer> answers;
+  for (const Slot& slot : slots) answers[slot.name] = slot.answer;
+  ProxiedProber prober(answers);
+  prober.lengthMs = {{UrlOf("P1"), 10}, {UrlOf("P2"), 4000}, {UrlOf("P3"), 50}, {UrlOf("P4"), 40}};
+  const SurveyResult result = SurveyMirrors(ItemOf(slots), prober, nullptr);
+
+  std::vector<std::string> used;
+  for (const MirrorRecord& mirror : result.used) used.push_back(mirror.url);
+  EXPECT_EQ(used, (std::vector<std::string>{UrlOf("P1"), UrlOf("A"), UrlOf("P4")}));
+  for (const char* name : {"P1", "P2", "P3", "P4"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(prober.Asked("ping", name), 0);
+    EXPECT_EQ(prober.Asked("length", name), 1);
+  }
+  EXPECT_EQ(prober.Asked("ping", "A"), 1);
+  EXPECT_TRUE(result.all[1].pingOk);
+  EXPECT_EQ(result.all[1].pingTime, 10);
+  EXPECT_FALSE(result.all[2].pingOk);
+  EXPECT_FALSE(result.all[2].enabled);
+  EXPECT_EQ(prober.Asked("flag", "P2"), 0);
+  EXPECT_EQ(prober.Asked("flag", "P3"), 1);
+}
+
 }  // namespace
