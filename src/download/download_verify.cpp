@@ -62,6 +62,13 @@ VerificationResult DownloaderCurl::CheckHash() {
   // expected length.
   const bool streamed = m_streamed.Enabled() && file->Size() == m_fileSize;
   if (streamed && m_streamed.AllGood()) return result;
+  // The target has its full length from the start: bytes no range has
+  // written yet (a failed range's rest, for the dispatcher to move) make it
+  // incomplete, as a short file was, not bad.
+  if (!AllBytesWritten()) {
+    result.kind = VerificationResult::Kind::kWrongLength;
+    return result;
+  }
   // Without them the file is read once: the block digests decide where the
   // descriptor's list fits the file (each byte digested once), the whole
   // digest only where it does not. With them only the blocks they cannot
@@ -106,6 +113,28 @@ VerificationResult DownloaderCurl::CheckHash() {
   if (std::find(good.begin(), good.end(), false) != good.end())
     result.kind = VerificationResult::Kind::kBadBlocks;
   return result;
+}
+
+bool DownloaderCurl::AllBytesWritten() const {
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& entry : m_ranges) {
+    const RangeItem& range = entry.second;
+    const int64_t written = std::min(range.pos, range.end + 1);
+    if (written > range.start) spans.emplace_back(range.start, written);
+  }
+  for (size_t k = 0; k < m_kept.size(); ++k) {
+    if (!m_kept[k]) continue;
+    const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
+    spans.emplace_back(first, std::min<int64_t>(first + static_cast<int64_t>(kDigestBlockSize),
+                                                static_cast<int64_t>(m_fileSize)));
+  }
+  std::sort(spans.begin(), spans.end());
+  int64_t covered = 0;
+  for (const auto& span : spans) {
+    if (span.first > covered) break;
+    covered = std::max(covered, span.second);
+  }
+  return covered >= static_cast<int64_t>(m_fileSize);
 }
 
 void DownloaderCurl::RepairFoundBlocks() {

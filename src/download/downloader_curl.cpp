@@ -527,7 +527,6 @@ HResult DownloaderCurl::BeginDownloadItem(RangeItem& range) {
 void DownloaderCurl::WorkerThread(uint32_t key, int32_t id,
                                   std::unique_ptr<IRangeTransfer> transfer) {
   const int result = transfer->Perform();
-  bool finished = false;
   {
     AutoMutex hold(m_lock);
     auto found = m_ranges.find(id);
@@ -550,15 +549,7 @@ void DownloaderCurl::WorkerThread(uint32_t key, int32_t id,
         }
       }
       range.transfer = nullptr;
-      finished = range.status == E_Status_Succeed;
     }
-  }
-  if (finished) {
-    {
-      std::lock_guard<std::mutex> wake(m_wakeLock);
-      m_rangeFinished = true;
-    }
-    m_wake.notify_all();
   }
   transfer.reset();
   CheckFinish(id);

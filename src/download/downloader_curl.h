@@ -163,6 +163,8 @@ class DownloaderCurl final : public IDownloader {
   void CheckFinish(int32_t rangeId);
   // Reads the target back against the digests (the streamed ones first).
   VerificationResult CheckHash();
+  // Every byte of the target was written by a range or kept (under the lock).
+  bool AllBytesWritten() const;
   // Starts the repair of the blocks the streamed digests found bad since
   // the last call (under the lock).
   void RepairFoundBlocks();
@@ -250,10 +252,7 @@ class DownloaderCurl final : public IDownloader {
   // m_endedWorkers as the last thing it does.
   std::map<uint32_t, std::thread> m_workers;
   std::vector<uint32_t> m_endedWorkers;
-  // Wakes the dispatcher early when the run ends, or when a range has
-  // finished (`m_rangeFinished`): its mirror idles until a pass splits a
-  // running range for it, so that pass is not left to the next period.
+  // Wakes the dispatcher early when the run ends.
   std::mutex m_wakeLock;
   std::condition_variable m_wake;
-  bool m_rangeFinished = false;  // under m_wakeLock
 };

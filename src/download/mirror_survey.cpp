@@ -39,8 +39,7 @@ void DownloaderCurl::Dispatch() {
     {
       std::unique_lock<std::mutex> wait(m_wakeLock);
       m_wake.wait_for(wait, std::chrono::milliseconds(kDispatchPeriodMs),
-                      [this] { return !m_downloading.load() || m_rangeFinished; });
-      m_rangeFinished = false;
+                      [this] { return !m_downloading.load(); });
     }
     if (!m_downloading) break;
     ReapWorkers();

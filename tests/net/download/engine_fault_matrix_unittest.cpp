@@ -526,9 +526,11 @@ TEST_F(EngineTest, MirrorsThatDieAfterDeliveringARangeEndTheRun) {
     ASSERT_TRUE(changed.wait_for(hold, kHangGuard, [&] { return delivered.size() == 2; }))
         << "each mirror should have delivered a range";
   }
+  // The ranges as the mirrors die (a finished range may split a running one
+  // at any moment until then).
+  for (auto& mirror : mirrors_) mirror->Stop(SIGKILL);
   ProgressSnapshot atDeath;
   downloader->GetProgress(atDeath);
-  for (auto& mirror : mirrors_) mirror->Stop(SIGKILL);
 
   Event end{0, 0, 0};
   ASSERT_TRUE(events_.WaitForEnd(end, kHangGuard)) << "no event 4 or 5: the run hangs";
