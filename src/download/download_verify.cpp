@@ -263,10 +263,11 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
         switch (action.waitNews) {
           case PlanAction::WaitNews::kBegins: {
             const auto range = m_ranges.find(action.wait.rangeId);
-            WriteLog("Download_WaitForNetwork : every mirror failed, ID(%d), Result(%d); the run "
-                     "waits for the network.\n",
-                     static_cast<int>(action.wait.rangeId),
-                     range != m_ranges.end() ? range->second.transferResult : 0);
+            WriteLog(
+                "Download_WaitForNetwork : every mirror failed, ID(%d), Result(%d); the run "
+                "waits for the network.\n",
+                static_cast<int>(action.wait.rangeId),
+                range != m_ranges.end() ? range->second.transferResult : 0);
             break;
           }
           case PlanAction::WaitNews::kUnanswered:

@@ -367,10 +367,11 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
     for (size_t k = 0; k < m_kept.size(); ++k) {
       if (m_kept[k]) m_streamed.MarkGood(k);
     }
-    WriteLog("Download_Resume : %d of %d blocks verified in the target and kept, %lld bytes to "
-             "fetch.\n",
-             static_cast<int>(std::count(m_kept.begin(), m_kept.end(), true)),
-             static_cast<int>(m_kept.size()), static_cast<long long>(m_fileSize - keptBytes));
+    WriteLog(
+        "Download_Resume : %d of %d blocks verified in the target and kept, %lld bytes to "
+        "fetch.\n",
+        static_cast<int>(std::count(m_kept.begin(), m_kept.end(), true)),
+        static_cast<int>(m_kept.size()), static_cast<long long>(m_fileSize - keptBytes));
   }
   WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
            m_item.targetPath.c_str());

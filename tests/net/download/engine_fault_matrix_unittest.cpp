@@ -599,8 +599,9 @@ class EngineOutageTest : public EngineTest {
       const auto now = std::chrono::steady_clock::now();
       if (!back && backBeforeEnd && now - wentOff >= off) {
         for (size_t i = 0; i < mirrors_.size(); ++i) {
-          std::vector<std::string> args{"--file", package_,  "--bind", "127.0.0." + std::to_string(10 + i),
-                                        "--url-path", UrlPath(false), "--port", std::to_string(ports[i])};
+          std::vector<std::string> args{
+              "--file",     package_,       "--bind", "127.0.0." + std::to_string(10 + i),
+              "--url-path", UrlPath(false), "--port", std::to_string(ports[i])};
           args.insert(args.end(), paced.begin(), paced.end());
           mirrors_[i] = std::make_unique<MirrorProcess>(args);
           EXPECT_TRUE(mirrors_[i]->IsRunning()) << mirrors_[i]->Error();
@@ -621,9 +622,10 @@ class EngineOutageTest : public EngineTest {
     }
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wentOff).count();
-    std::printf("outage of %lld s: event %d, error %d, transfer %d, %.2f s after the mirrors went off\n",
-                static_cast<long long>(off.count()), static_cast<int>(outcome.end.event),
-                downloader->GetErrorCode(), downloader->GetCurlError(), outcome.seconds);
+    std::printf(
+        "outage of %lld s: event %d, error %d, transfer %d, %.2f s after the mirrors went off\n",
+        static_cast<long long>(off.count()), static_cast<int>(outcome.end.event),
+        downloader->GetErrorCode(), downloader->GetCurlError(), outcome.seconds);
     failLink_ = downloader->GetLastFailLink();
     error_ = downloader->GetErrorCode();
     curlError_ = downloader->GetCurlError();

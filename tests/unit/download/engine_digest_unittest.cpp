@@ -100,8 +100,8 @@ TEST_F(EngineDigestTest, ASpanPast32BitOffsetsIsReadWhereItLies) {
 TEST_F(EngineDigestTest, BlockMatchesOfASource) {
   std::string bytes(2500, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  const std::vector<std::string> digests = {Hex(bytes.substr(0, 1000)), Hex(bytes.substr(1000, 1000)),
-                                            Hex(bytes.substr(2000))};
+  const std::vector<std::string> digests = {Hex(bytes.substr(0, 1000)),
+                                            Hex(bytes.substr(1000, 1000)), Hex(bytes.substr(2000))};
   std::string damaged = bytes;
   damaged[1500] ^= 1;
   damaged[2499] ^= 1;

@@ -47,8 +47,9 @@ TEST(FetchPlanTest, RangesOverTheBlocksToFetch) {
 }
 
 TEST(FetchPlanTest, KeptBytesCountTheShortLastBlock) {
-  EXPECT_EQ(KeptBytes(950, 100, {true, false, false, false, false, false, false, false, false, true}),
-            150u);
+  EXPECT_EQ(
+      KeptBytes(950, 100, {true, false, false, false, false, false, false, false, false, true}),
+      150u);
   EXPECT_EQ(KeptBytes(950, 100, {}), 0u);
 }
 

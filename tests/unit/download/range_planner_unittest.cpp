@@ -443,9 +443,9 @@ TEST(RangePlannerTest, NetworkWaitSequences) {
                                  FailedAt(1, 1000, 1400, 1999, "B", kFail, 56, t0 - 400),
                                  Ended(2, 2000, 3000, 2999, "A", kDone, 900)};
   const std::vector<std::string> begins = {"wait begins", "ask A"};
-  const std::vector<std::string> goesOn = {
-      "wait back (over)",         "change 0 end=999 status=4", "start from 0 300-999 A",
-      "change 1 end=1999 status=4", "start from 1 1400-1999 B"};
+  const std::vector<std::string> goesOn = {"wait back (over)", "change 0 end=999 status=4",
+                                           "start from 0 300-999 A", "change 1 end=1999 status=4",
+                                           "start from 1 1400-1999 B"};
   // clang-format off
   const WaitRow rows[] = {
       {"the network comes back: every failed range goes on from its position on its own mirror",
@@ -522,7 +522,7 @@ TEST(RangePlannerTest, NetworkWaitSequences) {
       RangePlanner planner(situation);
       const std::vector<PlanAction> actions =
           *step.answerer == '\0' ? planner.DispatchPass()
-                                  : planner.AfterNetworkQuestion(Url(step.answerer), step.answered);
+                                 : planner.AfterNetworkQuestion(Url(step.answerer), step.answered);
       EXPECT_EQ(Describe(actions, situation), step.expected);
       situation = planner.Situation();
       // What a pass started fails at once, as the first ranges did.
