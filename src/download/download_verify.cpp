@@ -62,22 +62,34 @@ VerificationResult DownloaderCurl::CheckHash() {
   // expected length.
   const bool streamed = m_streamed.Enabled() && file->Size() == m_fileSize;
   if (streamed && m_streamed.AllGood()) return result;
-  // Without them the whole digest decides first (the block digests come from
-  // the same pass). With them the blocks decide, as they do whenever the
-  // whole digest differs: reading back the few blocks two ranges shared costs
-  // far less than reading the file.
-  std::vector<std::string> blocks;
+  // The target has its full length from the start: bytes no range has
+  // written yet (a failed range's rest, for the dispatcher to move) make it
+  // incomplete, as a short file was, not bad.
+  if (!AllBytesWritten()) {
+    result.kind = VerificationResult::Kind::kWrongLength;
+    return result;
+  }
+  // Without them the file is read once: the block digests decide where the
+  // descriptor's list fits the file (each byte digested once), the whole
+  // digest only where it does not. With them only the blocks they cannot
+  // vouch for are read back.
+  std::vector<bool>& good = result.goodBlocks;
   if (!streamed) {
-    std::string whole;
-    if (!SourceDigests(*file, kDigestBlockSize, whole, blocks)) {
+    if (!BlockDigestsFit(file->Size(), kDigestBlockSize, m_item.blockDigests) ||
+        file->Size() != m_fileSize) {
+      std::string whole;
+      if (!SourceDigestText(*file, whole)) {
+        result.kind = VerificationResult::Kind::kUnreadable;
+        return result;
+      }
+      if (whole != m_item.wholeDigest) result.kind = VerificationResult::Kind::kWrongLength;
+      return result;
+    }
+    if (!ReadBlockMatches(*file, kDigestBlockSize, m_item.blockDigests, good)) {
       result.kind = VerificationResult::Kind::kUnreadable;
       return result;
     }
-    if (whole == m_item.wholeDigest) return result;
-  }
-
-  std::vector<bool>& good = result.goodBlocks;
-  if (streamed) {
+  } else {
     // Only the blocks the streamed digests cannot vouch for are read back.
     std::vector<char> buffer;
     for (size_t k = 0; k < m_streamed.BlockCount(); ++k) {
@@ -95,18 +107,34 @@ VerificationResult DownloaderCurl::CheckHash() {
       }
       good.push_back(text == m_item.blockDigests[k]);
     }
-  } else {
-    if (blocks.size() != m_item.blockDigests.size()) {
-      result.kind = VerificationResult::Kind::kWrongLength;
-      return result;
-    }
-    for (size_t k = 0; k < blocks.size(); ++k) good.push_back(blocks[k] == m_item.blockDigests[k]);
   }
   // A file whose whole digest differs while every block matches counts as
   // verified.
   if (std::find(good.begin(), good.end(), false) != good.end())
     result.kind = VerificationResult::Kind::kBadBlocks;
   return result;
+}
+
+bool DownloaderCurl::AllBytesWritten() const {
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& entry : m_ranges) {
+    const RangeItem& range = entry.second;
+    const int64_t written = std::min(range.pos, range.end + 1);
+    if (written > range.start) spans.emplace_back(range.start, written);
+  }
+  for (size_t k = 0; k < m_kept.size(); ++k) {
+    if (!m_kept[k]) continue;
+    const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
+    spans.emplace_back(first, std::min<int64_t>(first + static_cast<int64_t>(kDigestBlockSize),
+                                                static_cast<int64_t>(m_fileSize)));
+  }
+  std::sort(spans.begin(), spans.end());
+  int64_t covered = 0;
+  for (const auto& span : spans) {
+    if (span.first > covered) break;
+    covered = std::max(covered, span.second);
+  }
+  return covered >= static_cast<int64_t>(m_fileSize);
 }
 
 void DownloaderCurl::RepairFoundBlocks() {
@@ -184,6 +212,8 @@ PlanSituation DownloaderCurl::Situation() const {
   situation.repairRequested = m_repairRequested;
   situation.repairPasses = m_repairPasses;
   situation.now = GetTickCount32();
+  situation.wait = m_wait;
+  situation.waitLimitMs = m_network.networkWaitLimitMs;
   return situation;
 }
 
@@ -225,6 +255,38 @@ bool DownloaderCurl::ApplyPlan(const std::vector<PlanAction>& actions, bool last
       case PlanAction::Kind::kRepairPass:
         ++m_repairPasses;
         m_repairRequested = true;
+        break;
+      case PlanAction::Kind::kNetworkWait: {
+        const NetworkWait before = m_wait;
+        m_wait = action.wait;
+        const uint32_t waited = GetTickCount32() - before.since;
+        switch (action.waitNews) {
+          case PlanAction::WaitNews::kBegins: {
+            const auto range = m_ranges.find(action.wait.rangeId);
+            WriteLog(
+                "Download_WaitForNetwork : every mirror failed, ID(%d), Result(%d); the run "
+                "waits for the network.\n",
+                static_cast<int>(action.wait.rangeId),
+                range != m_ranges.end() ? range->second.transferResult : 0);
+            break;
+          }
+          case PlanAction::WaitNews::kUnanswered:
+            if (!action.wait.waiting)
+              WriteLog("Download_WaitForNetwork : no mirror answered for %u ms.\n",
+                       static_cast<unsigned>(waited));
+            break;
+          case PlanAction::WaitNews::kBack:
+            WriteLog("Download_WaitForNetwork : %s answered after %u ms; the ranges go on.\n",
+                     action.url.c_str(), static_cast<unsigned>(waited));
+            break;
+        }
+        PublishProgress(true);
+        break;
+      }
+      case PlanAction::Kind::kAskMirror:
+        m_wait = action.wait;
+        m_question = action.url;
+        WriteLog("Download_WaitForNetwork : asking %s.\n", action.url.c_str());
         break;
       case PlanAction::Kind::kVerify:
         if (m_downloading) VerifyAndDecide(true, false);

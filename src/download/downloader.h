@@ -68,6 +68,9 @@ struct ProgressSnapshot {
   uint64_t fileSize = 0;
   uint64_t bytesWritten = 0;
   RangeTable ranges;
+  // Every mirror failed at once: the run waits for the network (nothing is
+  // being fetched, the figures are the last ones).
+  bool waitingForNetwork = false;
 };
 
 // Kilobytes fetched from one mirror host.

@@ -12,6 +12,7 @@
 
 #include "download/descriptor.h"
 #include "download/error_codes.h"
+#include "download/fetch_plan.h"
 #include "download/file_digest.h"
 #include "download/mirror_url.h"
 #include "system/curl_handle.h"
@@ -112,6 +113,9 @@ void DownloaderCurl::ResetState() {
   m_finalEventSent = false;
   m_usingFallback = false;
   m_fallbackRecords.clear();
+  m_kept.clear();
+  m_wait = NetworkWait();
+  m_question.clear();
 }
 
 void DownloaderCurl::SendEvent(int32_t event, intptr_t value1, intptr_t value2) {
@@ -276,20 +280,30 @@ HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
     return kE_ABORT;
   }
 
-  // A file there from an earlier run is held from here on, and when it is
-  // complete (checked through that handle) it is not fetched again. A
-  // missing one is made only once the ranges start.
+  // A file there from an earlier run is held from here on and read back
+  // once, block by block, against the descriptor's digests: complete, it is
+  // not fetched again; of the right length, its verified blocks are kept
+  // and only the others fetched. A missing one is made only once the ranges
+  // start.
   std::string openError;
   std::unique_ptr<HeldFile> held = HeldFile::OpenForWriting(target, openError, false);
-  std::string whole;
-  std::vector<std::string> blocks;
-  const bool present = held && held->Size() == item.FileSize() &&
-                       SourceDigests(*held, kDigestBlockSize, whole, blocks) &&
-                       whole == item.wholeDigest;
+  std::vector<bool> kept;
+  bool present = false;
+  if (held && held->Size() == item.FileSize()) {
+    if (BlockDigestsFit(item.FileSize(), kDigestBlockSize, item.blockDigests)) {
+      // The block digests decide, as they do for the finished download.
+      if (!ReadBlockMatches(*held, kDigestBlockSize, item.blockDigests, kept)) kept.clear();
+      present = !kept.empty() && std::find(kept.begin(), kept.end(), false) == kept.end();
+    } else {
+      std::string whole;
+      present = SourceDigestText(*held, whole) && whole == item.wholeDigest;
+    }
+  }
   {
     AutoMutex hold(m_lock);
     if (m_cancel) return kE_ABORT;
     m_file.Adopt(std::move(held));
+    m_kept = present ? std::vector<bool>() : kept;
   }
   if (present) {
     {
@@ -324,15 +338,41 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_fileSize = 0;
   m_bytesWritten = 0;
   m_fileSize = m_item.FileSize();
-  // There is no resume: the target, held since the descriptor was read (or
-  // opened now), is written from the start.
+  // The target, held since the descriptor was read (or opened now), keeps
+  // the blocks that verified there; without any it is written from the
+  // start.
+  const bool resume = m_file.IsOpen() && m_kept.size() == m_item.blockDigests.size() &&
+                      std::find(m_kept.begin(), m_kept.end(), true) != m_kept.end();
+  if (!resume) m_kept.clear();
   std::string openError;
   bool opened = m_file.IsOpen() || m_file.Open(m_targetPath, openError);
-  if (opened && !m_file.SetLength(0, openError)) {
+  if (opened && !resume && !m_file.SetLength(0, openError)) {
     CloseFile();
     opened = false;
   }
+  // A fresh target gets its full length at once, so that whatever a run
+  // that ends early (a crash, a closed setup) leaves has the package's size
+  // and the next run keeps its verified blocks. Where the length is refused
+  // (a full disk) the file grows as the ranges write, and the refusal comes
+  // with the first write that does not fit.
+  std::string lengthError;
+  if (opened && !resume && !m_file.Reserve(m_fileSize, lengthError)) {
+    WriteLog("Download_BeginDownload : the target keeps growing as written (%s).\n",
+             lengthError.c_str());
+    m_file.Reserve(0, lengthError);
+  }
   m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
+  if (resume) {
+    const uint64_t keptBytes = KeptBytes(m_fileSize, kDigestBlockSize, m_kept);
+    for (size_t k = 0; k < m_kept.size(); ++k) {
+      if (m_kept[k]) m_streamed.MarkGood(k);
+    }
+    WriteLog(
+        "Download_Resume : %d of %d blocks verified in the target and kept, %lld bytes to "
+        "fetch.\n",
+        static_cast<int>(std::count(m_kept.begin(), m_kept.end(), true)),
+        static_cast<int>(m_kept.size()), static_cast<long long>(m_fileSize - keptBytes));
+  }
   WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
            m_item.targetPath.c_str());
   if (!opened) {
@@ -426,18 +466,19 @@ HResult DownloaderCurl::InitDownload() {
   m_initialRanges = count;
   m_ranges.clear();
   m_downloading = true;
-  const uint64_t length = m_fileSize / static_cast<uint64_t>(count);
+  // Kept blocks count as written: the progress goes on from them.
+  m_bytesWritten = KeptBytes(m_fileSize, kDigestBlockSize, m_kept);
+  const std::vector<FetchSpan> spans = PlanFetchSpans(m_fileSize, kDigestBlockSize, m_kept, count);
   const uint32_t now = GetTickCount32();
-  for (int32_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < spans.size(); ++i) {
     RangeItem range;
-    range.id = i;
-    range.url = m_vecUrlCfg[static_cast<size_t>(i) % mirrors].url;
-    range.start = range.pos = static_cast<int64_t>(static_cast<uint64_t>(i) * length);
-    range.end = i == count - 1 ? static_cast<int64_t>(m_fileSize) - 1
-                               : range.start + static_cast<int64_t>(length) - 1;
+    range.id = static_cast<int32_t>(i);
+    range.url = m_vecUrlCfg[i % mirrors].url;
+    range.start = range.pos = spans[i].first;
+    range.end = spans[i].last;
     range.lastDataTick = range.createTick = now;
-    m_ranges[i] = range;
-    BeginDownloadItem(m_ranges[i]);
+    m_ranges[range.id] = range;
+    BeginDownloadItem(m_ranges[range.id]);
   }
   PublishProgress(true);
   {
@@ -661,6 +702,7 @@ void DownloaderCurl::PublishProgress(bool force) {
   m_published.fileSize = m_fileSize;
   m_published.bytesWritten = m_bytesWritten;
   m_published.ranges = m_ranges;
+  m_published.waitingForNetwork = m_wait.waiting;
   m_publishedTick = now;
 }
 
@@ -707,18 +749,15 @@ void DownloaderCurl::GetUsedUrls(std::vector<MirrorRecord>& mirrors) {
 
 std::unique_ptr<IReadAtSource> DownloaderCurl::TakeVerifiedFile() {
   std::unique_ptr<HeldFile> file;
-  DownloadItem item;
   {
     AutoMutex hold(m_lock);
     file = std::move(m_verified);
-    item = m_item;
   }
   if (!file) return nullptr;
-  // Read outside the lock: a Stop meanwhile need not wait for it.
-  const bool matches = SourceMatchesDigests(*file, item.FileSize(), kDigestBlockSize,
-                                            item.wholeDigest, item.blockDigests);
-  WriteLog("Download_TakeVerifiedFile : %s.\n", matches ? "succeed" : "failed");
-  if (!matches) return nullptr;
+  // The file verified through this handle, which no other writer could
+  // share since it was opened: what is handed over is what was verified,
+  // without reading it once more.
+  WriteLog("Download_TakeVerifiedFile : %s.\n", "succeed");
   return file;
 }
 

@@ -46,6 +46,8 @@ using MirrorProberFactory = std::function<std::unique_ptr<IMirrorProber>(
 struct DownloaderNetwork {
   MirrorProberFactory prober;
   RangeTransferFactory transfer;
+  // How long the run waits for the network when every mirror has failed.
+  uint32_t networkWaitLimitMs = kNetworkWaitLimitMs;
 };
 
 // The facade: the operations the setup calls. The survey's requests
@@ -148,6 +150,9 @@ class DownloaderCurl final : public IDownloader {
   // that of the transfers running.
   void ReapWorkers();
   void Dispatch();
+  // The wait's question: mirror `url` reports the file's length (asked
+  // without the lock; Stop ends it).
+  bool AskMirror(const std::string& url);
   // Writes at a file offset; counts and sends event 3. Under the lock.
   size_t WriteAt(int32_t rangeId, const char* data, size_t bytes, int64_t offset);
 
@@ -158,6 +163,8 @@ class DownloaderCurl final : public IDownloader {
   void CheckFinish(int32_t rangeId);
   // Reads the target back against the digests (the streamed ones first).
   VerificationResult CheckHash();
+  // Every byte of the target was written by a range or kept (under the lock).
+  bool AllBytesWritten() const;
   // Starts the repair of the blocks the streamed digests found bad since
   // the last call (under the lock).
   void RepairFoundBlocks();
@@ -208,6 +215,11 @@ class DownloaderCurl final : public IDownloader {
   uint64_t m_fileSize = 0;
   uint64_t m_bytesWritten = 0;
   int32_t m_initialRanges = 0;
+  // Per block, verified in the target an earlier run left (empty: none kept).
+  std::vector<bool> m_kept;
+  // The wait for the network, and the question a pass left to ask.
+  NetworkWait m_wait;
+  std::string m_question;
   bool m_usingFallback = false;
   bool m_repairRequested = false;
   int32_t m_repairPasses = 0;

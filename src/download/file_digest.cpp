@@ -10,6 +10,8 @@ namespace {
 
 // Reads of the whole-file digest; large enough to keep pace with the disk.
 constexpr size_t kDigestReadSize = 65536;
+// Reads of a held source for its whole digest.
+constexpr size_t kSourceReadSize = 1048576;
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -92,20 +94,16 @@ bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<c
   return true;
 }
 
-bool SourceDigests(const IReadAtSource& source, uint64_t blockSize, std::string& whole,
-                   std::vector<std::string>& blocks) {
-  if (blockSize == 0) return false;
-  blocks.clear();
+bool SourceDigestText(const IReadAtSource& source, std::string& text) {
   const uint64_t size = source.Size();
   Md5 md5;
-  std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(blockSize)]);
-  for (uint64_t offset = 0; offset < size; offset += blockSize) {
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(blockSize, size - offset));
+  std::unique_ptr<char[]> buffer(new char[kSourceReadSize]);
+  for (uint64_t offset = 0; offset < size; offset += kSourceReadSize) {
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(kSourceReadSize, size - offset));
     if (!source.ReadAt(offset, buffer.get(), length)) return false;
     md5.Update(buffer.get(), length);
-    blocks.push_back(DigestToHex(Md5Digest(buffer.get(), length), true));
   }
-  whole = DigestToHex(md5.Final(), true);
+  text = DigestToHex(md5.Final(), true);
   return true;
 }
 
@@ -117,12 +115,22 @@ bool RangeDigestText(const IReadAtSource& source, uint64_t offset, uint64_t leng
   return true;
 }
 
-bool SourceMatchesDigests(const IReadAtSource& source, uint64_t size, uint64_t blockSize,
-                          const std::string& wholeDigest,
-                          const std::vector<std::string>& blockDigests) {
-  if (source.Size() != size) return false;
-  std::string whole;
-  std::vector<std::string> blocks;
-  if (!SourceDigests(source, blockSize, whole, blocks)) return false;
-  return whole == wholeDigest || blocks == blockDigests;
+bool BlockDigestsFit(uint64_t size, uint64_t blockSize, const std::vector<std::string>& digests) {
+  return size > 0 && blockSize > 0 && digests.size() == (size + blockSize - 1) / blockSize;
+}
+
+bool ReadBlockMatches(const IReadAtSource& source, uint64_t blockSize,
+                      const std::vector<std::string>& digests, std::vector<bool>& good) {
+  const uint64_t size = source.Size();
+  good.clear();
+  if (!BlockDigestsFit(size, blockSize, digests)) return false;
+  std::vector<char> buffer;
+  for (size_t k = 0; k < digests.size(); ++k) {
+    const uint64_t offset = static_cast<uint64_t>(k) * blockSize;
+    std::string text;
+    if (!RangeDigestText(source, offset, std::min(blockSize, size - offset), buffer, text))
+      return false;
+    good.push_back(text == digests[k]);
+  }
+  return true;
 }

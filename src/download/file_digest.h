@@ -25,18 +25,18 @@ bool BlockMd5List(FILE* file, uint64_t blockSize, std::vector<std::string>& dige
 bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<char>& buffer,
                      std::string& text);
 
-// The same over a source read at offsets (the held target), in one pass:
-// the whole digest text and the digest text of every `blockSize` chunk (the
-// last may be shorter). False for a zero block size or a read error.
-bool SourceDigests(const IReadAtSource& source, uint64_t blockSize, std::string& whole,
-                   std::vector<std::string>& blocks);
+// Digest text of a whole source, in one pass. False on a read error.
+bool SourceDigestText(const IReadAtSource& source, std::string& text);
 // Digest text of `length` bytes at `offset` of a source, read through
 // `buffer` (grown as needed). False when any of them cannot be read.
 bool RangeDigestText(const IReadAtSource& source, uint64_t offset, uint64_t length,
                      std::vector<char>& buffer, std::string& text);
-// A source of exactly `size` bytes whose whole digest is `wholeDigest`, or
-// whose every `blockSize` block has its digest of `blockDigests` (the rule
-// of the engine's verification), read in one pass.
-bool SourceMatchesDigests(const IReadAtSource& source, uint64_t size, uint64_t blockSize,
-                          const std::string& wholeDigest,
-                          const std::vector<std::string>& blockDigests);
+// The block digests fit a file of `size` bytes: one per `blockSize` block
+// (the last may be shorter), and the file is not empty.
+bool BlockDigestsFit(uint64_t size, uint64_t blockSize, const std::vector<std::string>& digests);
+// Reads a source once, block by block, each byte digested once: `good`
+// gets one entry per block, true where the block's digest text is its
+// entry of `digests`. The digests must fit the source's size
+// (BlockDigestsFit). False on a read error or when they do not fit.
+bool ReadBlockMatches(const IReadAtSource& source, uint64_t blockSize,
+                      const std::vector<std::string>& digests, std::vector<bool>& good);

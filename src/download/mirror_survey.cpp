@@ -43,9 +43,20 @@ void DownloaderCurl::Dispatch() {
     }
     if (!m_downloading) break;
     ReapWorkers();
+    std::string question;
+    {
+      AutoMutex hold(m_lock);
+      RangePlanner planner(Situation());
+      if (!ApplyPlan(planner.DispatchPass(), false)) break;
+      question.swap(m_question);
+    }
+    // Waiting for the network: one mirror is asked, without the lock.
+    if (question.empty()) continue;
+    const bool answered = AskMirror(question);
     AutoMutex hold(m_lock);
+    if (!m_downloading) break;
     RangePlanner planner(Situation());
-    if (!ApplyPlan(planner.DispatchPass(), false)) break;
+    if (!ApplyPlan(planner.AfterNetworkQuestion(question, answered), false)) break;
   }
 
   // The run ended without Stop and without a verified file: the last word.
@@ -54,4 +65,17 @@ void DownloaderCurl::Dispatch() {
     if (!m_cancel && !m_finalEventSent && m_state != kStateFinished) VerifyAndDecide(false, true);
   }
   WriteLog("Download_Dispatch Endding.\n");
+}
+
+bool DownloaderCurl::AskMirror(const std::string& url) {
+  int64_t expected = 0;
+  {
+    AutoMutex hold(m_lock);
+    expected = static_cast<int64_t>(m_fileSize);
+  }
+  const ProxySettings proxy = Proxy();
+  std::unique_ptr<IMirrorProber> prober = m_network.prober
+                                              ? m_network.prober(m_cancel, proxy)
+                                              : std::make_unique<CurlMirrorProber>(m_cancel, proxy);
+  return !m_cancel && prober->Length(url) == expected;
 }

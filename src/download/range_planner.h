@@ -29,6 +29,34 @@ constexpr double kStallReplaceCutoff = 0.9;
 // blocks that stay bad (wrong digests in the descriptor, every mirror
 // corrupt) must not loop for ever.
 constexpr int32_t kMaxRepairPasses = 4;
+// When every mirror has failed at once with a network error, the run waits
+// for the network: one mirror is asked every dispatcher period, and the run
+// fails only when none has answered for this long.
+constexpr uint32_t kNetworkWaitLimitMs = 60000;
+// A wait that ended on its first question proves no outage: the mirrors
+// answer and their transfers fail. The run rides out one such wait; a second
+// one fails it, unless the run has written this much since the first.
+constexpr uint64_t kProgressThatClearsAWait = 4 * 1048576;
+
+// Transfer results that say the network is gone rather than that a mirror
+// answered wrongly: no name, no connection, a connection reset, cut or silent.
+bool IsNetworkFailure(int32_t transferResult);
+
+// The run's wait for the network.
+struct NetworkWait {
+  bool waiting = false;
+  // A question went unanswered in this wait: the network was gone indeed.
+  bool confirmed = false;
+  // When the wait began (GetTickCount32).
+  uint32_t since = 0;
+  // The failed range that began it: the run's failure when it ends unanswered.
+  int32_t rangeId = -1;
+  // Questions asked so far in this wait: the next goes to this mirror index.
+  uint32_t asked = 0;
+  // An earlier wait ended on its first question at `bytesAtResume` written.
+  bool answeredAtOnce = false;
+  uint64_t bytesAtResume = 0;
+};
 
 // What is known of the mirrors that wrote a block found bad. A mirror that
 // alone wrote the block's bytes wrote the bad ones: it is never asked for
@@ -57,6 +85,8 @@ struct PlanSituation {
   int32_t repairPasses = 0;
   // GetTickCount32 now.
   uint32_t now = 0;
+  NetworkWait wait;
+  uint32_t waitLimitMs = kNetworkWaitLimitMs;
 };
 
 struct PlanAction {
@@ -82,7 +112,13 @@ struct PlanAction {
     kVerify,
     kFinish,
     kFail,
+    // The run's wait for the network is now `wait` (`waitNews` says what
+    // changed, for the log).
+    kNetworkWait,
+    // Ask mirror `url` whether the network is back (AfterNetworkQuestion).
+    kAskMirror,
   };
+  enum class WaitNews { kBegins, kUnanswered, kBack };
   // Why a run fails.
   enum class Failure {
     kNone,
@@ -108,6 +144,8 @@ struct PlanAction {
   DownloadError error = DownloadError::NoError;
   int32_t curlError = 0;  // kDispatch: the failed range's transfer result
   std::string failLink;   // kDispatch: the failed range's mirror
+  NetworkWait wait;
+  WaitNews waitNews = WaitNews::kBegins;
 };
 
 // What reading the target back found.
@@ -131,6 +169,14 @@ class RangePlanner {
   // order. Ends with kFail when a failed range has no mirror left, or with
   // kVerify when afterwards no transfer runs and none was started.
   std::vector<PlanAction> DispatchPass();
+
+  // The answer to kAskMirror: `answered` when the mirror reported the
+  // file's length. An answer ends the wait: every failed range goes on from
+  // its position (on its own mirror when the network failed it there, else
+  // on the one that answered), the outage's failures forgiven. No answer
+  // fails the run as a failed range without a mirror does once none has
+  // answered for the wait limit.
+  std::vector<PlanAction> AfterNetworkQuestion(const std::string& url, bool answered);
 
   // After the target was read back. `repair`: bad blocks may be fetched
   // again (a range ended; not for the dispatcher's last word). `last`: the
@@ -184,6 +230,18 @@ class RangePlanner {
   bool IsOnFallback(const RangeItem& range) const;
   bool AnyActive() const;
   void FailedRange(const RangeItem& range, std::vector<PlanAction>& actions, bool& gaveUp);
+  // The run fails as the dispatcher gives up on `range` (16, 19 after a
+  // repair).
+  void GiveUp(const RangeItem& range, std::vector<PlanAction>& actions);
+  // Every mirror has failed with a network error: the run waits and asks.
+  void BeginWait(const RangeItem& range, std::vector<PlanAction>& actions);
+  // One pass while the run waits: a question, or the end of the wait.
+  void WaitingPass(std::vector<PlanAction>& actions);
+  void AskNext(std::vector<PlanAction>& actions);
+  // The mirrors a wait asks, in the order of the run's list.
+  std::vector<std::string> MirrorsToAsk() const;
+  // The wait ends unanswered: the failure of the range that began it.
+  void WaitFails(std::vector<PlanAction>& actions);
   void RunningRange(const RangeItem& range, std::vector<PlanAction>& actions);
   void FinishedRange(const RangeItem& finished, std::vector<PlanAction>& actions);
   enum class Repair { kStarted, kNoMirrorNow, kNoMirrorLeft };

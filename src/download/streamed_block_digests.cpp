@@ -102,3 +102,7 @@ bool StreamedBlockDigests::AnyBad() const {
   return std::any_of(blocks_.begin(), blocks_.end(),
                      [](const Block& b) { return b.result == Result::kBad; });
 }
+
+void StreamedBlockDigests::MarkGood(size_t block) {
+  if (block < blocks_.size()) blocks_[block].result = Result::kGood;
+}

@@ -42,6 +42,9 @@ class StreamedBlockDigests {
   // once a run; a good one counts as verified (until written again), a bad
   // one is handed out by TakeNewlyBad.
   bool ReadBackDue(size_t block) const;
+  // The block was verified before any range ran (kept from an earlier run):
+  // good until something writes into it.
+  void MarkGood(size_t block);
   void OnReadBack(size_t block, bool good);
 
  private:

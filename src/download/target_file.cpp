@@ -66,6 +66,14 @@ bool TargetFile::SetLength(uint64_t length, std::string& error) {
   return true;
 }
 
+bool TargetFile::Reserve(uint64_t length, std::string& error) {
+  if (file_ == nullptr) {
+    error = "the target is not open";
+    return false;
+  }
+  return file_->SetLength(length, error);
+}
+
 bool TargetFile::Flush(std::string& error) {
   if (failed_) error = "an earlier write was refused";
   return !failed_;

@@ -33,6 +33,9 @@ class TargetFile {
   bool WriteAt(int64_t offset, const char* data, size_t length, std::string& error);
   // Cuts or extends the file to `length` bytes.
   bool SetLength(uint64_t length, std::string& error);
+  // Extends the file to `length` bytes where the system allows it; a
+  // refusal is no failed write (the bytes come later, or their writes fail).
+  bool Reserve(uint64_t length, std::string& error);
   // Nothing is buffered here: false when an earlier write was refused.
   bool Flush(std::string& error);
   // Reads through the held handle; null while none is open.

@@ -38,7 +38,12 @@ void CircularWipe(const std::vector<uint32_t>& from, const std::vector<uint32_t>
   }
 }
 
-uint32_t SpeedSampler::Update(uint64_t downloaded, uint32_t now) {
+uint32_t SpeedSampler::Update(uint64_t downloaded, uint32_t now, bool holding) {
+  if (holding) {
+    lastBytes_ = downloaded;
+    lastTick_ = now;
+    return shown_;
+  }
   const uint32_t elapsed = now - lastTick_;
   if (elapsed > 1000 || shown_ == 0) {
     const double seconds = elapsed / 1000.0;

@@ -17,11 +17,12 @@ void CircularWipe(const std::vector<uint32_t>& from, const std::vector<uint32_t>
 
 // The shown speed: a new sample when more than a second has passed since the
 // last one, or while the shown speed is 0; the very first sample is taken
-// against zero bytes at tick 0.
+// against zero bytes at tick 0. While `holding` (the run waits for the
+// network) the last speed stays and the next sample starts afresh.
 class SpeedSampler {
  public:
   // Bytes per second to show for `downloaded` bytes at tick `now` (ms).
-  uint32_t Update(uint64_t downloaded, uint32_t now);
+  uint32_t Update(uint64_t downloaded, uint32_t now, bool holding = false);
 
  private:
   uint32_t shown_ = 0;

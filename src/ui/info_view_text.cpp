@@ -47,7 +47,7 @@ std::string InfoRateText(uint32_t start, uint32_t end, uint32_t pos) {
   return text;
 }
 
-std::vector<InfoRow> BuildInfoRows(const std::vector<InfoRange>& ranges) {
+std::vector<InfoRow> BuildInfoRows(const std::vector<InfoRange>& ranges, bool waitingForNetwork) {
   std::vector<InfoRow> rows;
   uint32_t totalSpeed = 0;
   for (const InfoRange& r : ranges) {
@@ -67,6 +67,12 @@ std::vector<InfoRow> BuildInfoRows(const std::vector<InfoRange>& ranges) {
   total[0] = "Total Speed:";
   total[1] = InfoSizeText(totalSpeed);
   rows.push_back(total);
+  if (waitingForNetwork) {
+    InfoRow waiting;
+    waiting[0] = "Waiting for the network:";
+    waiting[1] = "every mirror failed";
+    rows.push_back(waiting);
+  }
   return rows;
 }
 

@@ -54,8 +54,10 @@ std::string InfoStatusName(int32_t status);
 // "%.2f" of the fetched share in percent.
 std::string InfoRateText(uint32_t start, uint32_t end, uint32_t pos);
 // The table: one row per range, then "Total Speed:" with the summed speed of
-// the running ranges in the second column.
-std::vector<InfoRow> BuildInfoRows(const std::vector<InfoRange>& ranges);
+// the running ranges in the second column; while the run waits for the
+// network, a last row says so.
+std::vector<InfoRow> BuildInfoRows(const std::vector<InfoRange>& ranges,
+                                   bool waitingForNetwork = false);
 
 // The table changes at most once a second; the first update always goes.
 class InfoUpdateGate {

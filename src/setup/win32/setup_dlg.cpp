@@ -636,9 +636,10 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
   // The testers' view shows the same ranges (it refreshes once a second and
   // does nothing when it is not open).
-  if (known) UpdateInfoView(ToInfoRanges(snapshot.ranges));
+  if (known) UpdateInfoView(ToInfoRanges(snapshot.ranges), snapshot.waitingForNetwork);
   const uint32_t now = GetTickCount32();
-  const uint32_t shown = speed_.Update(done, now);
+  // While the run waits for the network the page keeps its last speed.
+  const uint32_t shown = speed_.Update(done, now, known && snapshot.waitingForNetwork);
   const DownloadPageTexts texts = MakeDownloadPageTexts(done, total, shown);
   const SkinColor colour = GetProductConfig()->GetTextColors().accent;
   SkinFont body = FromHandle(bodyFont_.get());

@@ -83,10 +83,11 @@ void InfoViewDlg::ShowPage(bool table) {
   ShowWindow(log_, table ? SW_HIDE : SW_SHOW);
 }
 
-void InfoViewDlg::Update(const std::vector<InfoRange>& ranges, uint32_t nowTick) {
+void InfoViewDlg::Update(const std::vector<InfoRange>& ranges, bool waitingForNetwork,
+                         uint32_t nowTick) {
   if (list_ == nullptr || !gate_.TryPass(nowTick)) return;
   SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
-  const std::vector<InfoRow> rows = BuildInfoRows(ranges);
+  const std::vector<InfoRow> rows = BuildInfoRows(ranges, waitingForNetwork);
   for (size_t r = 0; r < rows.size(); ++r) {
     std::wstring first = Wide(rows[r][0]);
     LVITEMW item{};
@@ -133,9 +134,9 @@ HWND OpenInfoView(HINSTANCE module) {
   return window;
 }
 
-void UpdateInfoView(const std::vector<InfoRange>& ranges) {
+void UpdateInfoView(const std::vector<InfoRange>& ranges, bool waitingForNetwork) {
   if (!Instance()) return;
-  Instance()->Update(ranges, GetTickCount());
+  Instance()->Update(ranges, waitingForNetwork, GetTickCount());
 }
 
 void AddInfoViewLine(const char* text) {

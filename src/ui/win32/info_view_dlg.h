@@ -17,7 +17,7 @@ class InfoViewDlg : public CommonDlg {
   INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // Refreshes the table, at most once a second (`nowTick` in milliseconds).
-  void Update(const std::vector<InfoRange>& ranges, uint32_t nowTick);
+  void Update(const std::vector<InfoRange>& ranges, bool waitingForNetwork, uint32_t nowTick);
   // Appends one line to the log page (on the window's thread).
   void AddLine(const std::wstring& line);
 
@@ -36,5 +36,5 @@ HWND OpenInfoView(HINSTANCE module);
 // Both do nothing while no view exists. Update runs on the window's thread;
 // AddInfoViewLine may be called from any thread (the line is posted to the
 // view) and takes ANSI text.
-void UpdateInfoView(const std::vector<InfoRange>& ranges);
+void UpdateInfoView(const std::vector<InfoRange>& ranges, bool waitingForNetwork = false);
 void AddInfoViewLine(const char* text);

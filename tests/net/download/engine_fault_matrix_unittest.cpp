@@ -8,6 +8,7 @@
 // within a generous bound: a hang guard, not a speed target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "download/error_codes.h"
@@ -490,9 +492,10 @@ INSTANTIATE_TEST_SUITE_P(EngineMirrorFaults, EngineFaultMatrix, testing::ValuesI
 
 // Two mirrors that each delivered a whole range and then died while their
 // other range ran: every range moved to either fails at once, and the
-// finished ranges' speeds rank mirrors that are gone. The run must fail with
-// the dispatcher's code (16) within a pass or two of the last mirror found
-// failing, having added no more than a continuation per failed range.
+// finished ranges' speeds rank mirrors that are gone. The run waits for the
+// network (here 5 s instead of a minute: the wait itself is the next test's)
+// and then fails with the dispatcher's code (16), having added no more than
+// a continuation per failed range.
 TEST_F(EngineTest, MirrorsThatDieAfterDeliveringARangeEndTheRun) {
   MakePackage(kPackageSize);
   // The first answer of each mirror stays silent after its headers: that
@@ -502,7 +505,7 @@ TEST_F(EngineTest, MirrorsThatDieAfterDeliveringARangeEndTheRun) {
   std::mutex lock;
   std::condition_variable changed;
   std::set<std::string> delivered;
-  auto downloader = NewDownloader();
+  auto downloader = NewDownloader(5000);
   downloader->SetCallback([&](int32_t event, intptr_t value1, intptr_t value2) {
     if (event == kEventRangeEnded && value2 != 0) {
       // Sent under the download lock: the range may be read here.
@@ -523,9 +526,11 @@ TEST_F(EngineTest, MirrorsThatDieAfterDeliveringARangeEndTheRun) {
     ASSERT_TRUE(changed.wait_for(hold, kHangGuard, [&] { return delivered.size() == 2; }))
         << "each mirror should have delivered a range";
   }
+  // The ranges as the mirrors die (a finished range may split a running one
+  // at any moment until then).
+  for (auto& mirror : mirrors_) mirror->Stop(SIGKILL);
   ProgressSnapshot atDeath;
   downloader->GetProgress(atDeath);
-  for (auto& mirror : mirrors_) mirror->Stop(SIGKILL);
 
   Event end{0, 0, 0};
   ASSERT_TRUE(events_.WaitForEnd(end, kHangGuard)) << "no event 4 or 5: the run hangs";
@@ -549,6 +554,118 @@ TEST_F(EngineTest, MirrorsThatDieAfterDeliveringARangeEndTheRun) {
             static_cast<size_t>(snapshot.initialRanges));
   for (const RangeItem& range : RangesFrom(snapshot, before))
     EXPECT_EQ(range.pos, range.start) << "range " << range.id << " on a dead mirror wrote";
+}
+
+// Every mirror goes off the network in the middle of the download (its
+// process killed: open connections are reset, new ones refused) and comes
+// back on the same address and port after `off`, or stays off until the run
+// has ended.
+class EngineOutageTest : public EngineTest {
+ protected:
+  struct Outcome {
+    Event end{0, 0, 0};
+    bool sawWait = false;      // the progress said the run waits for the network
+    bool heldProgress = true;  // and its byte count stayed while it did
+    double seconds = 0;        // from the mirrors going off to the end
+  };
+
+  Outcome RunWithOutage(std::chrono::seconds off, bool backBeforeEnd) {
+    MakePackage(kPackageSize);
+    // About 3 s for the whole package: long enough to go off in the middle.
+    const std::vector<std::string> paced{"--throttle", "250000"};
+    EXPECT_TRUE(StartMirrors({{paced}, {paced}}));
+    Outcome outcome;
+    auto downloader = NewDownloader();
+    const std::string descriptor = Descriptor(urls_);
+    EXPECT_EQ(downloader->StartFromText(descriptor.c_str(), descriptor.size(), target_), kS_OK);
+    // Off once a quarter of the file is there.
+    ProgressSnapshot snapshot;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      downloader->GetProgress(snapshot);
+      if (snapshot.bytesWritten >= kPackageSize / 4) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(snapshot.bytesWritten, kPackageSize / 4) << "the download did not get going";
+    std::vector<uint16_t> ports;
+    for (auto& mirror : mirrors_) {
+      ports.push_back(mirror->Port());
+      mirror->Stop(SIGKILL);
+    }
+    const auto wentOff = std::chrono::steady_clock::now();
+    uint64_t heldAt = 0;
+    bool back = false;
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!back && backBeforeEnd && now - wentOff >= off) {
+        for (size_t i = 0; i < mirrors_.size(); ++i) {
+          std::vector<std::string> args{
+              "--file",     package_,       "--bind", "127.0.0." + std::to_string(10 + i),
+              "--url-path", UrlPath(false), "--port", std::to_string(ports[i])};
+          args.insert(args.end(), paced.begin(), paced.end());
+          mirrors_[i] = std::make_unique<MirrorProcess>(args);
+          EXPECT_TRUE(mirrors_[i]->IsRunning()) << mirrors_[i]->Error();
+        }
+        back = true;
+      }
+      if (events_.WaitForEnd(outcome.end, 100ms)) break;
+      if (now - wentOff > kHangGuard + off) {
+        ADD_FAILURE() << "no event 4 or 5: the run hangs";
+        break;
+      }
+      downloader->GetProgress(snapshot);
+      if (snapshot.waitingForNetwork) {
+        if (!outcome.sawWait) heldAt = snapshot.bytesWritten;
+        outcome.heldProgress = outcome.heldProgress && snapshot.bytesWritten == heldAt;
+        outcome.sawWait = true;
+      }
+    }
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wentOff).count();
+    std::printf(
+        "outage of %lld s: event %d, error %d, transfer %d, %.2f s after the mirrors went off\n",
+        static_cast<long long>(off.count()), static_cast<int>(outcome.end.event),
+        downloader->GetErrorCode(), downloader->GetCurlError(), outcome.seconds);
+    failLink_ = downloader->GetLastFailLink();
+    error_ = downloader->GetErrorCode();
+    curlError_ = downloader->GetCurlError();
+    return outcome;
+  }
+
+  std::string failLink_;
+  int32_t error_ = 0;
+  int32_t curlError_ = 0;
+};
+
+TEST_F(EngineOutageTest, EveryMirrorOffForTenSecondsTheRunGoesOnAndVerifies) {
+  LogCapture log;
+  const Outcome outcome = RunWithOutage(10s, true);
+  ASSERT_EQ(outcome.end.event, kEventFinished);
+  EXPECT_EQ(error_, 0);
+  EXPECT_TRUE(TargetBytes() == bytes_);
+  EXPECT_TRUE(outcome.sawWait) << "the progress never said the run waits for the network";
+  EXPECT_TRUE(outcome.heldProgress) << "the byte count moved while the run waited";
+  EXPECT_GE(outcome.seconds, 10.0);
+  EXPECT_EQ(LogCapture::With("the run waits for the network").size(), 1u);
+  EXPECT_EQ(LogCapture::With("; the ranges go on").size(), 1u);
+  EXPECT_TRUE(LogCapture::With("Download_WaitForNetwork : no mirror answered").empty());
+}
+
+TEST_F(EngineOutageTest, EveryMirrorOffForSeventySecondsTheRunFailsAsBefore) {
+  LogCapture log;
+  const Outcome outcome = RunWithOutage(70s, false);
+  ASSERT_EQ(outcome.end.event, kEventFailed);
+  // The code of a failed range with no mirror left, and its transfer's
+  // result (a reset or refused connection).
+  EXPECT_EQ(error_, static_cast<int32_t>(kGaveUp));
+  EXPECT_TRUE(IsNetworkFailure(curlError_)) << curlError_;
+  EXPECT_NE(std::find(urls_.begin(), urls_.end(), failLink_), urls_.end()) << failLink_;
+  EXPECT_TRUE(outcome.sawWait);
+  // A minute of waiting, no more than a question and a pass longer.
+  EXPECT_GE(outcome.seconds, 60.0);
+  EXPECT_LT(outcome.seconds, 70.0);
+  EXPECT_EQ(LogCapture::With("Download_WaitForNetwork : no mirror answered").size(), 1u);
+  EXPECT_FALSE(TargetBytes() == bytes_);
 }
 
 }  // namespace

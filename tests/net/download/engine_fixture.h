@@ -226,9 +226,12 @@ class EngineTest : public testing::Test {
     return xml;
   }
 
-  // A downloader with the mirrors' set ping times and the recorder installed.
-  std::unique_ptr<DownloaderCurl> NewDownloader() {
-    auto downloader = std::make_unique<DownloaderCurl>(ProbedNetwork(pingTimes_, pings_));
+  // A downloader with the mirrors' set ping times and the recorder installed;
+  // it waits `networkWaitLimitMs` for the network when every mirror failed.
+  std::unique_ptr<DownloaderCurl> NewDownloader(uint32_t networkWaitLimitMs = kNetworkWaitLimitMs) {
+    DownloaderNetwork network = ProbedNetwork(pingTimes_, pings_);
+    network.networkWaitLimitMs = networkWaitLimitMs;
+    auto downloader = std::make_unique<DownloaderCurl>(std::move(network));
     EXPECT_EQ(downloader->SetCallback(events_.Callback()), kS_OK);
     return downloader;
   }

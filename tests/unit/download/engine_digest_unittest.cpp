@@ -9,6 +9,7 @@
 #include "download/file_digest.h"
 #include "download/target_file.h"
 #include "system/md5.h"
+#include "system/memory_read_at_source.h"
 
 namespace {
 
@@ -91,6 +92,33 @@ TEST_F(EngineDigestTest, ASpanPast32BitOffsetsIsReadWhereItLies) {
   EXPECT_EQ(text, Hex(std::string(2, '\0')));
   EXPECT_EQ(TellFile64(file), at + 3);
   std::fclose(file);
+}
+
+// A held target read back once against the block digests: one verdict per
+// block, the short last block included; digests that do not fit the size
+// read nothing.
+TEST_F(EngineDigestTest, BlockMatchesOfASource) {
+  std::string bytes(2500, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const std::vector<std::string> digests = {Hex(bytes.substr(0, 1000)),
+                                            Hex(bytes.substr(1000, 1000)), Hex(bytes.substr(2000))};
+  std::string damaged = bytes;
+  damaged[1500] ^= 1;
+  damaged[2499] ^= 1;
+  std::vector<bool> good;
+  ASSERT_TRUE(ReadBlockMatches(MemoryReadAtSource(damaged), 1000, digests, good));
+  EXPECT_EQ(good, (std::vector<bool>{true, false, false}));
+  ASSERT_TRUE(ReadBlockMatches(MemoryReadAtSource(bytes), 1000, digests, good));
+  EXPECT_EQ(good, (std::vector<bool>{true, true, true}));
+
+  EXPECT_FALSE(BlockDigestsFit(2500, 1000, {digests[0], digests[1]}));
+  EXPECT_FALSE(BlockDigestsFit(0, 1000, {}));
+  EXPECT_FALSE(ReadBlockMatches(MemoryReadAtSource(bytes.substr(0, 2000)), 1000, digests, good));
+  EXPECT_TRUE(good.empty());
+
+  std::string whole;
+  ASSERT_TRUE(SourceDigestText(MemoryReadAtSource(bytes), whole));
+  EXPECT_EQ(whole, Hex(bytes));
 }
 
 }  // namespace

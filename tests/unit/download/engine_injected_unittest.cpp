@@ -176,8 +176,18 @@ TEST_F(EngineInjectedTest, ARunOverHandedInTransfersVerifies) {
   ASSERT_EQ(Run(*engine, 3), kEventFinished);
   EXPECT_EQ(engine->GetState(), kStateFinished);
   EXPECT_TRUE(TargetBytes() == bytes_);
+  // Two ranges on each of three mirrors; a range that finishes may split a
+  // running one at once, but nothing fails or is moved.
+  ProgressSnapshot snapshot;
+  engine->GetProgress(snapshot);
+  EXPECT_EQ(snapshot.initialRanges, 6);
+  for (const auto& entry : snapshot.ranges) {
+    EXPECT_TRUE(entry.second.status == E_Status_Succeed ||
+                entry.second.status == E_Status_StopByDispatch)
+        << entry.first << " ended with status " << entry.second.status;
+  }
   std::lock_guard<std::mutex> hold(lock_);
-  EXPECT_EQ(transfers_, 6) << "two ranges on each of three mirrors, nothing moved";
+  EXPECT_EQ(static_cast<size_t>(transfers_), snapshot.ranges.size());
 }
 
 TEST_F(EngineInjectedTest, ARangeOfAMirrorThatRefusesMovesToAnother) {
@@ -210,20 +220,25 @@ TEST_F(EngineInjectedTest, RangesWhoseTransfersCannotBeginFailTheRun) {
 }
 
 // Both mirrors answer their first transfer and refuse every later one: the
-// ranges that failed and everything moved after them fail at once. The run
-// fails with the dispatcher's code, having started no more than a few
-// ranges more, and every worker thread has been joined by then or is
+// ranges that failed and everything moved after them fail at once. The
+// mirrors still answer the wait's question, so the run goes on once and then
+// fails with the dispatcher's code (16; 19 when a verification pass fetched
+// the blocks the failed ranges left unwritten, which read as bad in a target
+// that has its full length from the start), having started no more than a
+// few ranges more, and every worker thread has been joined by then or is
 // joined by the engine's end (TSan and ASan watch this test as well).
 TEST_F(EngineInjectedTest, MirrorsThatServeOnceAndThenRefuseEndTheRun) {
   behaviour_[Url(0)].served = 1;
   behaviour_[Url(1)].served = 1;
   auto engine = NewEngine();
   ASSERT_EQ(Run(*engine, 2), kEventFailed);
-  EXPECT_EQ(engine->GetErrorCode(), static_cast<int32_t>(DownloadError::DispatchFailError))
+  const int32_t error = engine->GetErrorCode();
+  EXPECT_TRUE(error == static_cast<int32_t>(DownloadError::DispatchFailError) ||
+              error == static_cast<int32_t>(DownloadError::RepairFailError))
       << engine->GetErrorText();
   ProgressSnapshot snapshot;
   engine->GetProgress(snapshot);
-  EXPECT_LE(snapshot.ranges.size(), static_cast<size_t>(2 * snapshot.initialRanges));
+  EXPECT_LE(snapshot.ranges.size(), static_cast<size_t>(4 * snapshot.initialRanges));
   engine.reset();
 }
 

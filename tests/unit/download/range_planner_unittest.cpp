@@ -87,6 +87,8 @@ PlanSituation Situation(const Scene& setup) {
     range.lastDataTick = range.createTick = r.lastData;
     range.transfer = r.live ? &g_liveTransfer : nullptr;
     range.transferResult = r.result;
+    // An ended range's transfer ended at its last data.
+    if (!r.live) range.endTick = r.lastData;
     s.ranges[r.id] = range;
   }
   s.fileSize = setup.fileSize;
@@ -143,6 +145,14 @@ std::string Describe(const PlanAction& a, const PlanSituation& before) {
                 " id=" + std::to_string(a.id);
       return text;
     }
+    case K::kNetworkWait: {
+      const char* news = a.waitNews == PlanAction::WaitNews::kBegins       ? "begins"
+                         : a.waitNews == PlanAction::WaitNews::kUnanswered ? "unanswered"
+                                                                           : "back";
+      return std::string("wait ") + news + (a.wait.waiting ? "" : " (over)");
+    }
+    case K::kAskMirror:
+      return "ask " + Letter(a.url);
     default:
       (void)before;
       return PlanActionKindName(a.kind);
@@ -193,24 +203,36 @@ TEST(RangePlannerTest, DispatchPassTable) {
        {"fallback a.example kind=2", "change 0 end=999 status=4", "start from 0 300-999 F"}},
       {"a mirror whose latest range failed is down, though an earlier range of it finished fast",
        {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
+         Ended(2, 2000, 2100, 2999, "A", kFail, 0, 22), Ended(3, 3000, 3000, 3999, "B", kFail, 0, 22)}},
+       {"fail dispatch 16 curl=22 A id=2"}},
+      {"the same with network errors: nothing runs, so the run waits for the network and asks",
+       {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
          Ended(2, 2000, 2100, 2999, "A", kFail, 0, 7), Ended(3, 3000, 3000, 3999, "B", kFail, 0, 7)}},
-       {"fail dispatch 16 curl=7 A id=2"}},
+       {"wait begins", "ask A"}},
       {"a range silent for the stall limit lends no speed",
        {{Ended(0, 0, 300, 999, "A", kFail), Live(1, 1000, 1500, 1999, "B", 900, 90000),
          Live(2, 2000, 2100, 2999, "C", 100)}},
        {"change 0 end=999 status=4", "start from 0 300-999 C", "change 1 end=1500 status=1",
         "start from 1 1500-1999 C"}},
       {"no other mirror and no fallback: the run fails (16) with the range's transfer result",
-       {{Ended(0, 0, 300, 999, "A", kFail, 0, 28), Ended(1, 1000, 1200, 1999, "A", kFail, 0, 7)},
+       {{Ended(0, 0, 300, 999, "A", kFail, 0, 22), Ended(1, 1000, 1200, 1999, "A", kFail, 0, 7)},
         4000000, 1000000, 2},
-       {"fail dispatch 16 curl=28 A id=0"}},
+       {"fail dispatch 16 curl=22 A id=0"}},
       {"after a repair was scheduled the same failure is 19",
-       {{Ended(0, 0, 300, 999, "A", kFail, 0, 28)}, 4000000, 1000000, 2, false, true},
-       {"fail dispatch 19 curl=28 A id=0"}},
+       {{Ended(0, 0, 300, 999, "A", kFail, 0, 23)}, 4000000, 1000000, 2, false, true},
+       {"fail dispatch 19 curl=23 A id=0"}},
       {"a failed range on the fallback itself with no other mirror fails the run",
+       {{Ended(0, 0, 300, 999, "F", kFail, 0, 22), Live(1, 1000, 1500, 1999, "F", 500)},
+        4000000, 1000000, 2, true},
+       {"fail dispatch 16 curl=22 F id=0"}},
+      {"a network error with no mirror left while another transfer runs: the pass waits for it",
        {{Ended(0, 0, 300, 999, "F", kFail, 0, 18), Live(1, 1000, 1500, 1999, "F", 500)},
         4000000, 1000000, 2, true},
-       {"fail dispatch 16 curl=18 F id=0"}},
+       {}},
+      {"every network error counts (reset, cut, silent, refused, no name)",
+       {{Ended(0, 0, 300, 999, "A", kFail, 0, 56), Ended(1, 1000, 1200, 1999, "A", kFail, 0, 6)},
+        4000000, 1000000, 2},
+       {"wait begins", "ask A"}},
       {"a failed range that holds all its bytes is complete; with nothing running, verify",
        {{Ended(0, 0, 1000, 999, "A", kFail, 800, 23), Ended(1, 1000, 2000, 1999, "A", kDone)},
         2000, 2000, 2},
@@ -329,8 +351,9 @@ struct EndlessRow {
 
 // Mirrors that delivered and then died: every range the dispatcher starts
 // fails at once (connection refused), and its next pass sees that. Applied
-// for up to 50 passes, the run fails within a pass of the last mirror found
-// failing, and no pass keeps adding ranges.
+// for up to 50 passes, the run waits for the network within a pass of the
+// last mirror found failing, adds no range while it waits, and fails once
+// no mirror has answered for the wait's limit (60 s: 30 passes later).
 TEST(RangePlannerTest, EveryRangeThatStartsFailsAtOnceTheRunStillEnds) {
   // clang-format off
   const EndlessRow rows[] = {
@@ -338,17 +361,17 @@ TEST(RangePlannerTest, EveryRangeThatStartsFailsAtOnceTheRunStillEnds) {
        {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
          Ended(2, 2000, 2100, 2999, "A", kFail, 0, 56), Ended(3, 3000, 3050, 3999, "B", kFail, 0, 56)},
         4000, 2150, 4},
-       1, 0, "fail dispatch 16 curl=56 A id=2"},
+       31, 0, "fail dispatch 16 curl=56 A id=2"},
       {"the same where each died with a finished range as its latest",
        {{Ended(0, 2000, 2100, 2999, "A", kFail, 0, 56), Ended(1, 3000, 3050, 3999, "B", kFail, 0, 56),
          Ended(2, 0, 1000, 999, "A", kDone, 900), Ended(3, 1000, 2000, 1999, "B", kDone, 800)},
         4000, 2150, 4},
-       2, 2, "fail dispatch 16 curl=7 B id=4"},
+       32, 2, "fail dispatch 16 curl=7 B id=4"},
       {"a fallback that fails as well is tried once",
        {{Ended(0, 0, 1000, 999, "A", kDone, 900), Ended(1, 1000, 2000, 1999, "B", kDone, 800),
          Ended(2, 2000, 2100, 2999, "A", kFail, 0, 56), Ended(3, 3000, 3050, 3999, "B", kFail, 0, 56)},
         4000, 2150, 4, true},
-       2, 2, "fail dispatch 16 curl=7 F id=4"},
+       32, 2, "fail dispatch 16 curl=7 F id=4"},
   };
   // clang-format on
   for (const EndlessRow& row : rows) {
@@ -360,8 +383,16 @@ TEST(RangePlannerTest, EveryRangeThatStartsFailsAtOnceTheRunStillEnds) {
     while (passes < 50 && failure.empty()) {
       ++passes;
       RangePlanner planner(situation);
+      std::string asked;
       for (const PlanAction& a : planner.DispatchPass()) {
         if (a.kind == PlanAction::Kind::kFail) failure = Describe(a, situation);
+        if (a.kind == PlanAction::Kind::kAskMirror) asked = a.url;
+      }
+      // The network is gone: no mirror answers the wait's question.
+      if (!asked.empty()) {
+        for (const PlanAction& a : planner.AfterNetworkQuestion(asked, false)) {
+          if (a.kind == PlanAction::Kind::kFail) failure = Describe(a, situation);
+        }
       }
       situation = planner.Situation();
       // Every range started in this pass fails before the next one.
@@ -377,6 +408,134 @@ TEST(RangePlannerTest, EveryRangeThatStartsFailsAtOnceTheRunStillEnds) {
     EXPECT_EQ(failure, row.failure) << "after " << passes << " passes";
     EXPECT_EQ(passes, row.passes);
     EXPECT_EQ(situation.ranges.size() - before, row.added);
+  }
+}
+
+// The wait for the network as a sequence of steps on one situation: each
+// step is a dispatcher pass or the answer to the wait's question, at a tick,
+// with the actions it must give.
+struct WaitStep {
+  const char* name;
+  uint32_t at;           // the clock at this step
+  const char* answerer;  // "" a dispatcher pass; else the mirror asked, answering or not
+  bool answered;
+  uint64_t written;  // bytes written by then
+  std::vector<std::string> expected;
+};
+
+struct WaitRow {
+  const char* name;
+  std::vector<R> ranges;
+  std::vector<WaitStep> steps;
+};
+
+R FailedAt(int32_t id, int64_t start, int64_t pos, int64_t end, const char* mirror, int32_t status,
+           int32_t result, uint32_t at) {
+  R r = Ended(id, start, pos, end, mirror, status, 0, result);
+  r.lastData = at;
+  return r;
+}
+
+TEST(RangePlannerTest, NetworkWaitSequences) {
+  constexpr uint32_t t0 = 100000;
+  // Both mirrors went away at once: each range failed with a network error.
+  const std::vector<R> outage = {FailedAt(0, 0, 300, 999, "A", kFail, 7, t0 - 500),
+                                 FailedAt(1, 1000, 1400, 1999, "B", kFail, 56, t0 - 400),
+                                 Ended(2, 2000, 3000, 2999, "A", kDone, 900)};
+  const std::vector<std::string> begins = {"wait begins", "ask A"};
+  const std::vector<std::string> goesOn = {"wait back (over)", "change 0 end=999 status=4",
+                                           "start from 0 300-999 A", "change 1 end=1999 status=4",
+                                           "start from 1 1400-1999 B"};
+  // clang-format off
+  const WaitRow rows[] = {
+      {"the network comes back: every failed range goes on from its position on its own mirror",
+       outage,
+       {{"every mirror failed: the run waits and asks the first mirror at once", t0, "", false, 0,
+         begins},
+        {"no answer: the wait is confirmed", t0, "A", false, 0, {"wait unanswered"}},
+        {"a pass while waiting moves nothing; it asks the next mirror", t0 + 2000, "", false, 0,
+         {"ask B"}},
+        {"then the first one again", t0 + 4000, "", false, 0, {"ask A"}},
+        {"an answer ends the wait", t0 + 4100, "A", true, 0, goesOn},
+        {"the next pass is an ordinary one", t0 + 6000, "", false, 0, {}}}},
+      {"no mirror answers for 60 s: the run fails as when a failed range has no mirror left",
+       outage,
+       {{"begins", t0, "", false, 0, begins},
+        {"unanswered", t0, "A", false, 0, {"wait unanswered"}},
+        {"59.9 s: still asking", t0 + 59900, "", false, 0, {"ask B"}},
+        {"unanswered at 60 s: the run fails with the range that began the wait", t0 + 60000, "B",
+         false, 0, {"wait unanswered", "wait unanswered (over)", "fail dispatch 16 curl=7 A id=0"}}}},
+      {"a pass at the limit fails the run as well",
+       outage,
+       {{"begins", t0, "", false, 0, begins},
+        {"unanswered", t0, "A", false, 0, {"wait unanswered"}},
+        {"60 s", t0 + 60000, "", false, 0,
+         {"wait unanswered (over)", "fail dispatch 16 curl=7 A id=0"}}}},
+      {"answered at once twice without progress: the mirrors are there, their transfers fail",
+       outage,
+       {{"begins", t0, "", false, 0, begins},
+        {"answered at once: a short drop, ridden out once", t0, "A", true, 0, goesOn},
+        {"the ranges fail again at once (ranges 3 and 4)", t0 + 2000, "", false, 100, {}},
+        {"every mirror failed again", t0 + 4000, "", false, 100, begins},
+        {"answered at once again: the run fails as it would without the wait", t0 + 4000, "A",
+         true, 100, {"wait unanswered (over)", "fail dispatch 16 curl=56 A id=3"}}}},
+      {"answered at once again after 4 MiB written since: a new drop, ridden out",
+       outage,
+       {{"begins", t0, "", false, 0, begins},
+        {"answered at once", t0, "A", true, 0, goesOn},
+        {"the ranges fail again at once", t0 + 2000, "", false, 4194304, {}},
+        {"every mirror failed again", t0 + 4000, "", false, 4194304, begins},
+        {"answered at once again", t0 + 4000, "A", true, 4194304,
+         {"wait back (over)", "change 3 end=999 status=4", "start from 3 300-999 A",
+          "change 4 end=1999 status=4", "start from 4 1400-1999 B"}}}},
+      {"a failure that is not the network's (22) fails the run at once",
+       {FailedAt(0, 0, 300, 999, "A", kFail, 22, t0 - 500),
+        FailedAt(1, 1000, 1400, 1999, "B", kFail, 7, t0 - 400)},
+       {{"fails", t0, "", false, 0, {"fail dispatch 16 curl=22 A id=0"}}}},
+      {"a mirror that failed before the outage stays out; one the outage took is forgiven",
+       // C failed long before (a bad mirror while the others worked); its
+       // range went on at A. B's range moved to A when B went away.
+       {FailedAt(0, 0, 300, 999, "C", kGone, 56, 20000),
+        FailedAt(1, 1000, 1400, 1999, "B", kGone, 56, t0 - 3000),
+        FailedAt(2, 300, 600, 999, "A", kFail, 7, t0 - 500),
+        FailedAt(3, 1400, 1500, 1999, "A", kFail, 7, t0 - 400)},
+       {{"begins: the mirrors are asked in the order of the run", t0, "", false, 0,
+         {"wait begins", "ask C"}},
+        {"unanswered", t0, "C", false, 0, {"wait unanswered"}},
+        {"asks on through every mirror of the run", t0 + 2000, "", false, 0, {"ask B"}},
+        {"B answers: A and B share the ranges, C gets none", t0 + 2100, "B", true, 0,
+         {"wait back (over)", "change 2 end=999 status=4", "start from 2 600-999 A",
+          "change 3 end=1999 status=4", "start from 3 1500-1999 B"}}}},
+  };
+  // clang-format on
+  for (const WaitRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene setup;
+    setup.ranges = row.ranges;
+    setup.initial = 2;
+    setup.now = t0;
+    PlanSituation situation = Situation(setup);
+    for (const WaitStep& step : row.steps) {
+      SCOPED_TRACE(step.name);
+      situation.now = step.at;
+      situation.bytesWritten = step.written;
+      RangePlanner planner(situation);
+      const std::vector<PlanAction> actions =
+          *step.answerer == '\0' ? planner.DispatchPass()
+                                 : planner.AfterNetworkQuestion(Url(step.answerer), step.answered);
+      EXPECT_EQ(Describe(actions, situation), step.expected);
+      situation = planner.Situation();
+      // What a pass started fails at once, as the first ranges did.
+      if (std::string(step.name).find("fail again") != std::string::npos) {
+        for (auto& entry : situation.ranges) {
+          if (entry.second.status != E_Status_Runing) continue;
+          entry.second.status = E_Status_Fail;
+          entry.second.transfer = nullptr;
+          entry.second.transferResult = 56;
+          entry.second.endTick = step.at;
+        }
+      }
+    }
   }
 }
 

@@ -54,6 +54,20 @@ TEST(SpeedSampler, SamplesAtMostOnceASecondUnlessTheShownSpeedIsZero) {
   EXPECT_EQ(sampler.Update(3u << 20, 11001), 314441u);  // (3 MiB - 1000) / 10.001 s
 }
 
+// While the run waits for the network nothing arrives: the page keeps the
+// last speed, and the first sample after the wait counts from its end.
+TEST(SpeedSampler, KeepsTheLastSpeedWhileTheRunWaitsForTheNetwork) {
+  SpeedSampler sampler;
+  EXPECT_EQ(sampler.Update(1000, 500), 2000u);
+  EXPECT_EQ(sampler.Update(1000, 5000, true), 2000u);
+  EXPECT_EQ(sampler.Update(1000, 30000, true), 2000u);
+  EXPECT_EQ(sampler.Update(3000, 31001), 1998u);  // 2000 bytes in 1.001 s
+  // Without the wait the same silence shows 0.
+  SpeedSampler silent;
+  EXPECT_EQ(silent.Update(1000, 500), 2000u);
+  EXPECT_EQ(silent.Update(1000, 5000), 0u);
+}
+
 TEST(DownloadPageTexts, ShowSpeedAndPercentOnlyWhileBytesArrive) {
   // 3 MB in 10 seconds.
   EXPECT_EQ(AverageSpeed(3u << 20, 10000, 0), 314572u);

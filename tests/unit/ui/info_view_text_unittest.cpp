@@ -78,6 +78,16 @@ TEST(InfoViewTextTest, RowsPerRangeInIdOrderThenTheTotalOfRunningRanges) {
   for (int i = 2; i < kInfoColumnCount; ++i) EXPECT_EQ(rows[4][i], "");
 }
 
+TEST(InfoViewTextTest, AWaitForTheNetworkIsTheLastRow) {
+  std::map<int32_t, EngineRange> table;
+  table[0] = {0, 0, 512 * 1024, 1048576, "http://a.example/f", 100, 2};
+  const std::vector<InfoRow> rows = BuildInfoRows(ToInfoRanges(table), true);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "Total Speed:");
+  EXPECT_EQ(rows[2][0], "Waiting for the network:");
+  EXPECT_EQ(BuildInfoRows(ToInfoRanges(table), false).size(), 2u);
+}
+
 TEST(InfoViewTextTest, NoRangesStillShowsTheTotal) {
   const std::vector<InfoRow> rows = BuildInfoRows({});
   ASSERT_EQ(rows.size(), 1u);
