@@ -27,12 +27,17 @@ if(ORVANE_WIN32)
   add_library(GTest::gtest ALIAS orvane_gtest)
   add_library(GTest::gtest_main ALIAS orvane_gtest_main)
 
+  # libcurl with only what the setup uses (scripts/bootstrap, libcurl-http).
+  set(ORVANE_CURL_PREFIX "${ORVANE_WIN32_PREFIX}/libcurl-http")
+  if(NOT EXISTS "${ORVANE_CURL_PREFIX}/lib/libcurl.a")
+    message(FATAL_ERROR "libcurl missing in ${ORVANE_CURL_PREFIX}: run scripts/bootstrap")
+  endif()
   add_library(orvane_curl STATIC IMPORTED)
   set_target_properties(orvane_curl PROPERTIES
-    IMPORTED_LOCATION "${ORVANE_WIN32_PREFIX}/lib/libcurl.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${ORVANE_WIN32_PREFIX}/include"
+    IMPORTED_LOCATION "${ORVANE_CURL_PREFIX}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${ORVANE_CURL_PREFIX}/include"
     INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-    INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;bcrypt;secur32;wldap32;advapi32;normaliz")
+    INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;bcrypt;secur32;advapi32")
   add_library(CURL::libcurl ALIAS orvane_curl)
 
   add_library(orvane_cjson STATIC IMPORTED)

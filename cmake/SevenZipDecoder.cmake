@@ -41,6 +41,11 @@ list(TRANSFORM ORVANE_BZIP2_FILES PREPEND "${ORVANE_BZIP2_DIR}/")
 add_library(orvane_bz2 STATIC ${ORVANE_BZIP2_FILES})
 target_include_directories(orvane_bz2 SYSTEM PUBLIC "${ORVANE_BZIP2_DIR}")
 target_compile_options(orvane_bz2 PRIVATE -w)
+# Its decoder is on the extraction's hot path: -O2 in Release builds, as
+# the 7z decoder.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_options(orvane_bz2 PRIVATE -O2)
+endif()
 if(ORVANE_WIN32)
   target_link_libraries(orvane_7zdec PUBLIC orvane_bz2 z)
 else()

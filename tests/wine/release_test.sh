@@ -106,6 +106,19 @@ sums_match() {
 check "the SHA-256 list matches and names every file" sums_match
 check "the report's first line names a signed release" bash -c "head -n1 '$out/release-report.txt' | grep -q '^Release of Orvane Downloader 1.1.4.1: signed'"
 check "the report gives the exe's size and its sections" grep -q '^executable: .*bytes' "$out/release-report.txt"
+# The size table: the total against 2 MiB, the sections, and the link map's
+# contributors, among them the program's own objects and the C++ library.
+size_table_complete() {
+  local report=$out/release-report.txt exe_bytes
+  exe_bytes=$(stat -c %s "$exe")
+  grep -q "^    total: $exe_bytes bytes .* of the 2 MiB limit" "$report" &&
+    grep -q '^      \.text ' "$report" && grep -q '^      \.rsrc ' "$report" &&
+    sed -n '/largest contributors by library/,/largest contributors by object/p' "$report" |
+    grep -q 'libstdc++\.a' &&
+    sed -n '/largest contributors by object/,$p' "$report" | grep -q 'liborvane_[a-z0-9_]*\.a(.*\.obj)'
+}
+check "the report's size table has the total, the sections and the link map's contributors" \
+  size_table_complete
 osslsigncode verify -CAfile "$certs/test-ca.pem" -in "$exe" >"$scratch/verify.txt" 2>&1
 check "the signature verifies against the test CA" grep -q '^Signature verification: ok' "$scratch/verify.txt" ||
   sed 's/^/  | /' "$scratch/verify.txt"

@@ -129,17 +129,16 @@ CommonCtrl* SetupDlg::Control(SetupControl control) const {
 }
 
 void SetupDlg::LoadPictures() {
-  HINSTANCE module = GetModuleHandleW(nullptr);
-  logoOutline_.LoadBits(module, IDB_LOGO_OUTLINE);
-  logoFilled_.LoadBits(module, IDB_LOGO_FILLED);
-  failurePicture_.LoadBits(module, IDB_FAILURE_PICTURE);
-  finishedBackground_.LoadBits(module, IDB_FINISHED_BACKGROUND);
-  welcomeBackground_.LoadBits(module, IDB_WELCOME_BACKGROUND);
-  productPicture_.LoadBits(module, IDB_PRODUCT_PICTURE);
-  finishedPicture_.LoadBits(module, IDB_FINISHED_PICTURE);
+  logoOutline_.Load(IDB_LOGO_OUTLINE);
+  logoFilled_.Load(IDB_LOGO_FILLED);
+  failurePicture_.Load(IDB_FAILURE_PICTURE);
+  finishedBackground_.Load(IDB_FINISHED_BACKGROUND);
+  welcomeBackground_.Load(IDB_WELCOME_BACKGROUND);
+  productPicture_.Load(IDB_PRODUCT_PICTURE);
+  finishedPicture_.Load(IDB_FINISHED_PICTURE);
   const bool is64 = Is64BitEdition();
-  title_[0].LoadBits(module, is64 ? IDB_TITLE_X64_DIMMED : IDB_TITLE_DIMMED);
-  title_[1].LoadBits(module, is64 ? IDB_TITLE_X64 : IDB_TITLE);
+  title_[0].Load(is64 ? IDB_TITLE_X64_DIMMED : IDB_TITLE_DIMMED);
+  title_[1].Load(is64 ? IDB_TITLE_X64 : IDB_TITLE);
   // Normal, hover, pressed.
   const int closeIds[3] = {IDB_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED};
   const int closeDoneIds[3] = {IDB_FINISHED_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED};
@@ -152,15 +151,15 @@ void SetupDlg::LoadPictures() {
   const int customIds[4] = {IDB_CHEVRON_DOWN, IDB_CHEVRON_DOWN_HOVER, IDB_CHEVRON_UP,
                             IDB_CHEVRON_UP_HOVER};
   for (int i = 0; i < 3; ++i) {
-    close_[i].LoadBits(module, closeIds[i]);
-    closeDone_[i].LoadBits(module, closeDoneIds[i]);
-    minimize_[i].LoadBits(module, minIds[i]);
-    minimizeDone_[i].LoadBits(module, minDoneIds[i]);
-    browse_[i].LoadBits(module, browseIds[i]);
+    close_[i].Load(closeIds[i]);
+    closeDone_[i].Load(closeDoneIds[i]);
+    minimize_[i].Load(minIds[i]);
+    minimizeDone_[i].Load(minDoneIds[i]);
+    browse_[i].Load(browseIds[i]);
   }
   for (int i = 0; i < 4; ++i) {
-    box_[i].LoadBits(module, boxIds[i]);
-    custom_[i].LoadBits(module, customIds[i]);
+    box_[i].Load(boxIds[i]);
+    custom_[i].Load(customIds[i]);
   }
   const wchar_t* cjk = SkinCjkFaceName();
   titleFont_ = CreateSkinFont(29, false, window_, cjk);  // 22 pt

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "ui/art_store.h"
+
 const wchar_t* DefaultFaceName() { return L"ArialMT"; }
 
 const wchar_t* SkinCjkFaceName() { return L"\u5fae\u8f6f\u96c5\u9ed1"; }
@@ -16,27 +18,23 @@ gdi::Font CreateSkinFont(int size, bool bold, HWND window, const wchar_t* faceNa
   return gdi::Font(CreateFontIndirectW(&font));
 }
 
-bool BMData::LoadBits(HINSTANCE module, int id) {
+bool BMData::Load(int id) {
   bitmap_.reset();
-  pixels_.clear();
-  width_ = height_ = 0;
-  bitmap_.reset(LoadBitmapW(module, MAKEINTRESOURCEW(id)));
-  if (!bitmap_) return false;
-  BITMAP info{};
-  if (GetObjectW(bitmap_.get(), sizeof info, &info) == 0) return false;
-  width_ = info.bmWidth;
-  height_ = info.bmHeight;
-  // The pixels as 32-bit values whatever the resource's depth.
-  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+  picture_ = nullptr;
+  const DecodedPicture* picture = Artwork().Find(id);
+  if (picture == nullptr) return false;
+  // A bitmap of the screen's format, as the painting blits it.
   BITMAPINFO format{};
   format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  format.bmiHeader.biWidth = width_;
-  format.bmiHeader.biHeight = -height_;
+  format.bmiHeader.biWidth = picture->width;
+  format.bmiHeader.biHeight = -picture->height;
   format.bmiHeader.biPlanes = 1;
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
   gdi::WindowDc screen(nullptr);
-  const int rows = GetDIBits(screen.get(), bitmap_.get(), 0, static_cast<UINT>(height_),
-                             pixels_.data(), &format, DIB_RGB_COLORS);
-  return rows == height_ && !pixels_.empty();
+  bitmap_.reset(CreateDIBitmap(screen.get(), &format.bmiHeader, CBM_INIT, picture->pixels.data(),
+                               &format, DIB_RGB_COLORS));
+  if (!bitmap_) return false;
+  picture_ = picture;
+  return true;
 }

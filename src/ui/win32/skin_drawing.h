@@ -1,5 +1,5 @@
 // Drawing helpers the skinned dialogs share: fonts by design size, the
-// default face, and the holder of a bitmap resource with its pixels.
+// default face, and the holder of a picture's bitmap with its pixels.
 #pragma once
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/png_image.h"
 #include "ui/win32/gdi_handles.h"
 
 // "ArialMT": the face of the Latin texts.
@@ -19,26 +20,29 @@ const wchar_t* SkinCjkFaceName();
 // cut to 32 characters.
 gdi::Font CreateSkinFont(int size, bool bold, HWND window, const wchar_t* faceName);
 
-// A bitmap resource and a copy of its pixels (32-bit values, rows from the
-// top). Empty when the resource cannot be loaded.
+// One of the program's pictures (ui/art_store.h) as a bitmap compatible with
+// the screen, with its pixels (32-bit values, rows from the top). Empty when
+// the picture cannot be had.
 class BMData {
  public:
   BMData() = default;
   BMData(const BMData&) = delete;
   BMData& operator=(const BMData&) = delete;
 
-  // Drops any previous bitmap, then loads resource `id` of the module. True
-  // when both the bitmap and its pixels exist.
-  bool LoadBits(HINSTANCE module, int id);
+  // Drops any previous bitmap, then makes the one of picture `id` at 100 %.
+  // True when both the bitmap and its pixels exist.
+  bool Load(int id);
 
   HBITMAP Handle() const { return bitmap_.get(); }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  const std::vector<uint32_t>& Pixels() const { return pixels_; }
+  int Width() const { return picture_ != nullptr ? picture_->width : 0; }
+  int Height() const { return picture_ != nullptr ? picture_->height : 0; }
+  const std::vector<uint32_t>& Pixels() const {
+    static const std::vector<uint32_t> kNone;
+    return picture_ != nullptr ? picture_->pixels : kNone;
+  }
 
  private:
   gdi::Bitmap bitmap_;
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<uint32_t> pixels_;
+  // The store's decoded picture, which outlives every window.
+  const DecodedPicture* picture_ = nullptr;
 };

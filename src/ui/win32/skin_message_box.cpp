@@ -39,17 +39,16 @@ SkinMessageBox::SkinMessageBox(int32_t mode, const SkinMessageTexts& texts)
 INT_PTR SkinMessageBox::OnInitDialog(HWND window) {
   CommonDlg::OnInitDialog(window);
   SetWindowTextW(window, texts_.title.c_str());
-  HINSTANCE module = GetModuleHandleW(nullptr);
   const int closeIds[3] = {IDB_MSG_CLOSE_NORMAL, IDB_MSG_CLOSE_HOVER, IDB_MSG_CLOSE_PRESSED};
   const int buttonIds[3] = {IDB_MSG_BUTTON_NORMAL, IDB_MSG_BUTTON_HOVER, IDB_MSG_BUTTON_PRESSED};
   SkinMessageArt art;
   for (int i = 0; i < 3; ++i) {
-    close_[i].LoadBits(module, closeIds[i]);
-    button_[i].LoadBits(module, buttonIds[i]);
+    close_[i].Load(closeIds[i]);
+    button_[i].Load(buttonIds[i]);
     art.close[i] = FromHandle(close_[i].Handle());
     art.button[i] = FromHandle(button_[i].Handle());
   }
-  icon_.LoadBits(module, IDB_MSG_WARNING);
+  icon_.Load(IDB_MSG_WARNING);
   art.icon = FromHandle(icon_.Handle());
   font_ = CreateSkinFont(14, false, window, SkinCjkFaceName());
   art.font = FromHandle(font_.get());
