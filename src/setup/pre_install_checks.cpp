@@ -49,9 +49,18 @@ bool RunPreInstallChecks(ISetupWindow& window, ISetupServices& services, bool is
   }
   std::wstring chosen = window.GetFolderText();
   if (chosen.size() > kMaxFolderLength) chosen.resize(kMaxFolderLength);
-  services.CreateDirectoryChain(chosen);
+  // The product runs elevated from this folder: a missing one is made with
+  // the program folder's protected access list; an existing one is the
+  // person's, taken only when no link is on its way and no one but the
+  // administrators may write in it.
+  const bool existed = !chosen.empty() && services.FolderExists(chosen);
+  if (!existed) services.CreateDirectoryChain(chosen);
   WriteLog("Install Path Info : %s .", WideToOem(chosen).c_str());
   if (chosen.empty() || !services.FolderExists(chosen)) return refuse(TextId::kInvalidPath);
+  if (existed && !services.IsSafeProgramFolder(chosen)) {
+    WriteLog("Install Path Info : refused, a link is on its way or others may write in it.");
+    return refuse(TextId::kInvalidPath);
+  }
   folder = chosen;
 
   const uint64_t required = RequiredSpaceMB(packageSize, folder);

@@ -17,6 +17,7 @@
 #include "system/file_search.h"
 #include "system/folders.h"
 #include "system/privileges.h"
+#include "system/program_folder.h"
 #include "system/resource_loader.h"
 #include "system/shell_execute.h"
 #include "system/text_convert.h"
@@ -88,9 +89,12 @@ bool SystemSetupServices::Is64BitEdition() { return ::Is64BitEdition(); }
 bool SystemSetupServices::IsX64System() { return ::IsX64System(); }
 bool SystemSetupServices::IsSystemSupported() { return ::IsSystemSupported(); }
 bool SystemSetupServices::CreateDirectoryChain(const std::wstring& folder) {
-  return ::CreateDirectoryChain(folder);
+  return MakeProgramFolderChain(folder);
 }
 bool SystemSetupServices::FolderExists(const std::wstring& folder) { return ::FileExists(folder); }
+bool SystemSetupServices::IsSafeProgramFolder(const std::wstring& folder) {
+  return ::IsSafeProgramFolder(folder);
+}
 uint64_t SystemSetupServices::FreeSpaceMB(wchar_t drive) { return GetDiskFreeSpaceMB(drive); }
 
 std::wstring SystemSetupServices::DownloadTarget(const std::wstring& file) {

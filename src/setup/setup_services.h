@@ -20,6 +20,7 @@ class SystemSetupServices : public ISetupServices {
   bool IsSystemSupported() override;
   bool CreateDirectoryChain(const std::wstring& folder) override;
   bool FolderExists(const std::wstring& folder) override;
+  bool IsSafeProgramFolder(const std::wstring& folder) override;
   uint64_t FreeSpaceMB(wchar_t drive) override;
   std::wstring DownloadTarget(const std::wstring& file) override;
   std::wstring OldVersionInstallPath(const std::string& keyName) override;

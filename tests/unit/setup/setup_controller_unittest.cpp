@@ -267,6 +267,30 @@ TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
   }
 }
 
+// The product runs elevated from its folder: an existing folder the person
+// chose is refused with the folder message when others may write in it (or
+// a link is on its way); a folder the setup makes itself is not asked.
+TEST_F(SetupControllerTest, AnExistingFolderOthersMayWriteIsRefused) {
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "existing" : "made by the setup");
+    ScriptedWindow window;
+    FakeServices services;
+    services.descriptor = DescriptorOfSize(1u << 20);
+    services.freeMB = 100000;
+    SetupController c(window, services);
+    c.OnInitDialog(SetupIdentity{});
+    c.JoinStartReport();
+    if (existing) services.folders.insert(window.folder);
+    services.unsafeFolders.insert(window.folder);
+    EXPECT_EQ(c.PreInstallCheck(), !existing);
+    if (existing) {
+      EXPECT_EQ(window.messages, std::vector<std::wstring>{GetLocalizedText(TextId::kInvalidPath)});
+    } else {
+      EXPECT_TRUE(window.messages.empty());
+    }
+  }
+}
+
 TEST_F(SetupControllerTest, AChangedFolderIsReportedAndUsed) {
   // A folder typed into the box or taken from the folder dialog counts as
   // changed; the proposed one kept, or chosen again, does not.
