@@ -89,10 +89,22 @@ bool SystemSetupServices::Is64BitEdition() { return ::Is64BitEdition(); }
 bool SystemSetupServices::IsX64System() { return ::IsX64System(); }
 bool SystemSetupServices::IsSystemSupported() { return ::IsSystemSupported(); }
 bool SystemSetupServices::CreateDirectoryChain(const std::wstring& folder) {
-  return MakeProgramFolderChain(folder);
+  const bool existed = ::FileExists(folder);
+  const bool made = MakeProgramFolderChain(folder);
+  if (!existed && ::FileExists(folder)) {
+    std::lock_guard<std::mutex> hold(madeLock_);
+    madeFolders_.insert(folder);
+  }
+  return made;
 }
 bool SystemSetupServices::FolderExists(const std::wstring& folder) { return ::FileExists(folder); }
 bool SystemSetupServices::IsSafeProgramFolder(const std::wstring& folder) {
+  {
+    // Made by this run with the protected access list (the folder button
+    // makes the folder before the installation starts).
+    std::lock_guard<std::mutex> hold(madeLock_);
+    if (madeFolders_.count(folder) != 0) return true;
+  }
   return ::IsSafeProgramFolder(folder);
 }
 uint64_t SystemSetupServices::FreeSpaceMB(wchar_t drive) { return GetDiskFreeSpaceMB(drive); }

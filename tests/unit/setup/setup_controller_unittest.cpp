@@ -269,10 +269,22 @@ TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
 
 // The product runs elevated from its folder: an existing folder the person
 // chose is refused with the folder message when others may write in it (or
-// a link is on its way); a folder the setup makes itself is not asked.
+// a link is on its way); a folder the setup makes itself, and the proposed
+// one (the earlier installation's or the one below Program Files), are not
+// asked.
 TEST_F(SetupControllerTest, AnExistingFolderOthersMayWriteIsRefused) {
-  for (const bool existing : {true, false}) {
-    SCOPED_TRACE(existing ? "existing" : "made by the setup");
+  const struct {
+    const char* what;
+    bool existing;
+    bool typed;
+  } cases[] = {
+      {"an existing folder typed in", true, true},
+      {"a new folder typed in", false, true},
+      {"the proposed folder", true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool refused = k.existing && k.typed;
     ScriptedWindow window;
     FakeServices services;
     services.descriptor = DescriptorOfSize(1u << 20);
@@ -280,10 +292,11 @@ TEST_F(SetupControllerTest, AnExistingFolderOthersMayWriteIsRefused) {
     SetupController c(window, services);
     c.OnInitDialog(SetupIdentity{});
     c.JoinStartReport();
-    if (existing) services.folders.insert(window.folder);
+    if (k.typed) window.folder = L"C:\\Games\\Orvane Downloader";
+    if (k.existing) services.folders.insert(window.folder);
     services.unsafeFolders.insert(window.folder);
-    EXPECT_EQ(c.PreInstallCheck(), !existing);
-    if (existing) {
+    EXPECT_EQ(c.PreInstallCheck(), !refused);
+    if (refused) {
       EXPECT_EQ(window.messages, std::vector<std::wstring>{GetLocalizedText(TextId::kInvalidPath)});
     } else {
       EXPECT_TRUE(window.messages.empty());

@@ -3,18 +3,16 @@
 // end in CR LF as a text file's do, and nothing is written through a folder
 // link at the log folder (a host symbolic link, which Wine shows as a
 // reparse point; the wrapper's ORVANE_TEST_LINKS, see
-// folder_links_unittest.cpp). A second (hard) link planted at the log, the
-// archive or TEMP\devcon.log is refused: Wine reports the link count.
+// folder_links_unittest.cpp). A second (hard) link planted at the log or at
+// TEMP\devcon.log is refused: Wine reports the link count.
 #include "system/install_log.h"
 
 #include <gtest/gtest.h>
-#include <minizip/unzip.h>
 #include <windows.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -93,24 +91,6 @@ TEST(InstallLogWin32Test, NoLineThroughALinkOrASecondName) {
   EXPECT_EQ(ReadName(victim), "precious");
 }
 
-std::map<std::string, std::string> ZipEntries(const std::string& path) {
-  std::map<std::string, std::string> entries;
-  unzFile zip = unzOpen64(path.c_str());
-  if (zip == nullptr) return entries;
-  for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-    char name[256] = {};
-    unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
-    if (unzOpenCurrentFile(zip) != UNZ_OK) break;
-    std::string content;
-    char buffer[4096];
-    int got = 0;
-    while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) content.append(buffer, got);
-    if (unzCloseCurrentFile(zip) == UNZ_OK && got == 0) entries[name] = content;
-  }
-  unzClose(zip);
-  return entries;
-}
-
 // The archive is written through its held handle and deleted through it; a
 // devcon.log in TEMP that is a second name of another file is left out.
 TEST(LogZipWin32Test, WrittenAndDeletedThroughItsHandleWithoutASecondName) {
@@ -140,13 +120,17 @@ TEST(LogZipWin32Test, WrittenAndDeletedThroughItsHandleWithoutASecondName) {
   zip.reset();
   EXPECT_EQ(GetFileAttributesW(zipPath.c_str()), INVALID_FILE_ATTRIBUTES);
 
-  // Kept, it holds the install log alone.
+  // Kept, it holds the install log alone (the entries' names are stored as
+  // they are; their content is checked on the host, log_zip_unittest.cpp).
   auto kept = HeldFile::OpenForWriting(zipPath, error, true, true);
   ASSERT_NE(kept, nullptr) << error;
   EXPECT_TRUE(ReportLogZip(std::string(log.begin(), log.end()), *kept));
   kept.reset();
-  EXPECT_EQ(ZipEntries(std::string(zipPath.begin(), zipPath.end())),
-            (std::map<std::string, std::string>{{"install.log", "00:00:00 : Exit app.\r\n"}}));
+  const std::string bytes = ReadName(zipPath);
+  EXPECT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+  EXPECT_NE(bytes.find("install.log"), std::string::npos);
+  EXPECT_EQ(bytes.find("devcon.log"), std::string::npos);
+  DeleteFileW(zipPath.c_str());
 }
 
 }  // namespace
