@@ -1,7 +1,6 @@
 #include "install/package_unpack.h"
 
 #include <cerrno>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -12,8 +11,10 @@
 #include "install/wide_fs_path.h"
 #include "system/file_read_at_source.h"
 #include "system/folders.h"
+#include "system/held_file.h"
 #include "system/install_log.h"
 #include "system/install_services.h"
+#include "system/program_folder.h"
 #include "system/text_convert.h"
 #include "system/window_read_at_source.h"
 
@@ -24,12 +25,13 @@ namespace {
 // The low 32 bits, as the log's "%d" shows them.
 int Low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
+// Replaces the file at `path` through a held handle: no link at the name or
+// on the way is followed, and a second name planted there is refused.
 bool WriteFileBytes(const std::wstring& path, const void* bytes, size_t size) {
-  std::ofstream file(ToFsPath(path), std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  file.close();
-  return !file.fail();
+  std::string error;
+  if (WriteWholeFileHeld(path, bytes, size, error)) return true;
+  WriteLog("Write file refused : %s, %s.\n", WideToOem(path).c_str(), error.c_str());
+  return false;
 }
 
 void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
@@ -87,11 +89,13 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
 
   if (programFolder != nullptr && *programFolder != L'\0') {
     folder_ = programFolder;
-    CreateDirectoryChain(folder_);
+    MakeProgramFolderChain(folder_);
     WriteLog("StrCpyW lpszProgram. \n");
   } else {
-    GetProgramFilesSubPath(AnsiToWide(header_.Text(PackageText::kFolderName)), true, false,
-                           folder_);
+    if (GetProgramFilesSubPath(AnsiToWide(header_.Text(PackageText::kFolderName)), false, false,
+                               folder_)) {
+      MakeProgramFolderChain(folder_);
+    }
     WriteLog("GetProgramPath lpszProgram. \n");
   }
   WriteLog("lpszProgram path :%s \n", WideToOem(folder_).c_str());

@@ -1,9 +1,13 @@
 #include "install/shortcuts.h"
 
+#include <memory>
+
 #include "config/localized_text.h"
 #include "system/file_io.h"
 #include "system/folder_tree.h"
+#include "system/held_folder.h"
 #include "system/install_log.h"
+#include "system/link_guard.h"
 #include "system/shell_link.h"
 
 namespace {
@@ -47,9 +51,11 @@ HResult CreateShortcutIn(const std::wstring& target, const std::wstring& working
   }
   if (folder.empty() || !FileExists(folder)) return kE_FAIL;
   if (!subfolder.empty()) {
-    folder = PathJoin(folder, subfolder);
-    if (folder.empty()) return kE_FAIL;
-    CreateDirectoryChain(folder);
+    // The Programs folders are the user's: the subfolder is made refusing
+    // links, each folder held while the next is made in it.
+    std::wstring made;
+    if (!MakeFolderChainNoFollow(folder, subfolder, made)) return kE_FAIL;
+    folder = made;
   }
   ShellLinkInfo link;
   link.target = target;
@@ -84,8 +90,12 @@ void DeleteShortcutFolder(ShortcutFolderKind kind, const std::wstring& name) {
 void DeleteShortcutFile(ShortcutFolderKind kind, const std::wstring& name) {
   std::wstring folder;
   if (!IsEntryName(name) || !ExistingShortcutFolder(RemovalKind(kind), folder)) return;
+  // The folder is held while its entry goes, and is no link: the name
+  // reaches into it and nowhere else. (A link at the name itself is removed
+  // as a link.)
+  const std::unique_ptr<HeldFolder> held = HeldFolder::Open(folder);
   const std::wstring path = PathJoin(folder, name);
-  if (!path.empty()) DeleteFileAt(path);
+  if (held && !path.empty() && !PathHasLinkOnTheWay(folder)) DeleteFileAt(path);
 }
 
 void RemoveOldShortcuts(const std::wstring& shortcutName) {

@@ -44,8 +44,13 @@ class ISetupServices {
   virtual bool Is64BitEdition() = 0;
   virtual bool IsX64System() = 0;
   virtual bool IsSystemSupported() = 0;
+  // Makes the missing folders of a program folder, each with the program
+  // folder's protected access list.
   virtual bool CreateDirectoryChain(const std::wstring& folder) = 0;
   virtual bool FolderExists(const std::wstring& folder) = 0;
+  // An existing folder may take the product: no link on its way, and no one
+  // but the administrators may write in it.
+  virtual bool IsSafeProgramFolder(const std::wstring& folder) = 0;
   virtual uint64_t FreeSpaceMB(wchar_t drive) = 0;
   // Download target: the Downloads sub-folder of the product with `file`,
   // its folder chain made.

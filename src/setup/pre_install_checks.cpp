@@ -33,7 +33,7 @@ uint64_t RequiredSpaceMB(uint64_t packageSize, const std::wstring& folder) {
 }
 
 bool RunPreInstallChecks(ISetupWindow& window, ISetupServices& services, bool is64Edition,
-                         uint64_t packageSize, std::wstring& folder) {
+                         uint64_t packageSize, std::wstring& folder, const std::wstring& proposed) {
   const std::wstring title = GetProductNameWide();
   auto refuse = [&](TextId text) {
     window.ShowMessage(title, Text(text), Text(TextId::kOk));
@@ -49,9 +49,18 @@ bool RunPreInstallChecks(ISetupWindow& window, ISetupServices& services, bool is
   }
   std::wstring chosen = window.GetFolderText();
   if (chosen.size() > kMaxFolderLength) chosen.resize(kMaxFolderLength);
-  services.CreateDirectoryChain(chosen);
+  // The product runs elevated from this folder: a missing one is made with
+  // the program folder's protected access list; an existing one the person
+  // chose is taken only when no link is on its way and no one but the
+  // administrators may write in it.
+  const bool existed = !chosen.empty() && services.FolderExists(chosen);
+  if (!existed) services.CreateDirectoryChain(chosen);
   WriteLog("Install Path Info : %s .", WideToOem(chosen).c_str());
   if (chosen.empty() || !services.FolderExists(chosen)) return refuse(TextId::kInvalidPath);
+  if (existed && chosen != proposed && !services.IsSafeProgramFolder(chosen)) {
+    WriteLog("Install Path Info : refused, a link is on its way or others may write in it.");
+    return refuse(TextId::kInvalidPath);
+  }
   folder = chosen;
 
   const uint64_t required = RequiredSpaceMB(packageSize, folder);

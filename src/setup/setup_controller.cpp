@@ -298,15 +298,20 @@ void SetupController::OnBtnInstall() {
 
 bool SetupController::PreInstallCheck() {
   std::wstring folder;
-  const bool passed = RunPreInstallChecks(window_, services_, is64Edition_, packageSize_, folder);
-  if (folder.empty()) return false;
-  // Compared with the proposed folder, not with the one before: a folder
-  // taken from the folder dialog is stored at once, and would otherwise be
-  // reported as unchanged.
   std::wstring proposed;
   {
     std::lock_guard<std::mutex> hold(lock_);
     proposed = proposedFolder_;
+  }
+  // An existing folder other than the proposed one is checked; and the
+  // change is judged against the proposed folder, not the one before: a
+  // folder taken from the folder dialog is stored at once, and would
+  // otherwise be reported as unchanged.
+  const bool passed =
+      RunPreInstallChecks(window_, services_, is64Edition_, packageSize_, folder, proposed);
+  if (folder.empty()) return false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
     programFolder_ = folder;
   }
   if (passed && folder != proposed) pathChanged_ = true;

@@ -18,6 +18,7 @@
 #include "system/folders.h"
 #include "system/install_log.h"
 #include "system/privileges.h"
+#include "system/program_folder.h"
 #include "system/resource_loader.h"
 #include "system/shell_execute.h"
 #include "system/text_convert.h"
@@ -89,9 +90,24 @@ bool SystemSetupServices::Is64BitEdition() { return ::Is64BitEdition(); }
 bool SystemSetupServices::IsX64System() { return ::IsX64System(); }
 bool SystemSetupServices::IsSystemSupported() { return ::IsSystemSupported(); }
 bool SystemSetupServices::CreateDirectoryChain(const std::wstring& folder) {
-  return ::CreateDirectoryChain(folder);
+  const bool existed = ::FileExists(folder);
+  const bool made = MakeProgramFolderChain(folder);
+  if (!existed && ::FileExists(folder)) {
+    std::lock_guard<std::mutex> hold(madeLock_);
+    madeFolders_.insert(folder);
+  }
+  return made;
 }
 bool SystemSetupServices::FolderExists(const std::wstring& folder) { return ::FileExists(folder); }
+bool SystemSetupServices::IsSafeProgramFolder(const std::wstring& folder) {
+  {
+    // Made by this run with the protected access list (the folder button
+    // makes the folder before the installation starts).
+    std::lock_guard<std::mutex> hold(madeLock_);
+    if (madeFolders_.count(folder) != 0) return true;
+  }
+  return ::IsSafeProgramFolder(folder);
+}
 uint64_t SystemSetupServices::FreeSpaceMB(wchar_t drive) { return GetDiskFreeSpaceMB(drive); }
 
 std::wstring SystemSetupServices::DownloadTarget(const std::wstring& file) {

@@ -3,6 +3,10 @@
 // folders, the shell. The Windows window and the host flow both use it; tests
 // of the flow's decisions use fakes instead.
 #pragma once
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "setup/flow_services.h"
 
 class SystemSetupServices : public ISetupServices {
@@ -20,6 +24,7 @@ class SystemSetupServices : public ISetupServices {
   bool IsSystemSupported() override;
   bool CreateDirectoryChain(const std::wstring& folder) override;
   bool FolderExists(const std::wstring& folder) override;
+  bool IsSafeProgramFolder(const std::wstring& folder) override;
   uint64_t FreeSpaceMB(wchar_t drive) override;
   std::wstring DownloadTarget(const std::wstring& file) override;
   std::wstring OldVersionInstallPath(const std::string& keyName) override;
@@ -34,4 +39,10 @@ class SystemSetupServices : public ISetupServices {
   std::string CachedToken() override;
   void Sleep(unsigned milliseconds) override;
   uint32_t TickCount() override;
+
+ private:
+  // The program folders this run made (with the protected access list):
+  // they need no check of an existing folder.
+  std::mutex madeLock_;
+  std::set<std::wstring> madeFolders_;  // (madeLock_)
 };

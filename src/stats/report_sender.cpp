@@ -11,8 +11,6 @@
 #include "stats/stats_record.h"
 #include "system/curl_handle.h"
 #include "system/curl_tls.h"
-#include "system/file_io.h"
-#include "system/text_convert.h"
 
 namespace {
 
@@ -37,11 +35,6 @@ bool AddField(curl_mime* form, const char* name, const std::string& value) {
          curl_mime_data(part, value.data(), value.size()) == CURLE_OK;
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 }  // namespace
 
 bool IsReportDelivered(const std::string& answer) {
@@ -60,7 +53,8 @@ void SetReportTimeoutForTesting(long seconds) { g_testTimeout.store(seconds); }
 
 bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
                                const std::string& json, const std::string& uploadType,
-                               const std::string& uploadFile) const {
+                               const std::string& uploadName,
+                               const std::string& uploadBytes) const {
   EnsureCurlGlobalInit();
   CurlEasy curl(curl_easy_init());
   if (!curl) return false;
@@ -68,18 +62,13 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
   if (!form || !AddField(form.get(), "index", index) || !AddField(form.get(), "json_data", json)) {
     return false;
   }
-  const std::wstring widePath = AnsiToWide(uploadFile);
-  if (!uploadFile.empty() && FileExists(widePath)) {
-    // Read here rather than by libcurl, so a path outside the ANSI code
-    // page is opened all the same.
-    std::string bytes;
-    if (!ReadWholeFile(widePath, bytes)) return false;
+  if (!uploadName.empty()) {
     curl_mimepart* file = nullptr;
     if (!AddField(form.get(), "upload_type", uploadType) ||
         (file = curl_mime_addpart(form.get())) == nullptr ||
         curl_mime_name(file, "upload_file") != CURLE_OK ||
-        curl_mime_data(file, bytes.data(), bytes.size()) != CURLE_OK ||
-        curl_mime_filename(file, BaseName(uploadFile).c_str()) != CURLE_OK ||
+        curl_mime_data(file, uploadBytes.data(), uploadBytes.size()) != CURLE_OK ||
+        curl_mime_filename(file, uploadName.c_str()) != CURLE_OK ||
         curl_mime_type(file, "application/octet-stream") != CURLE_OK) {
       return false;
     }

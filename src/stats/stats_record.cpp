@@ -117,8 +117,12 @@ std::string StatsRecord::InstallStatusLocked() {
 }
 
 std::string StatsRecord::LogZipPath() const {
+  // Only the last ".log": a folder named "x.log" on the way stays as it is,
+  // so the archive lies beside the log.
   std::string path = logPath_;
-  for (size_t at = path.find(".log"); at != std::string::npos; at = path.find(".log", at + 4)) {
+  const size_t at = path.rfind(".log");
+  const size_t separator = path.find_last_of("\\/");
+  if (at != std::string::npos && (separator == std::string::npos || at > separator)) {
     path.replace(at, 4, ".zip");
   }
   // Never the log itself: writing and then deleting the zip would lose it.

@@ -83,11 +83,13 @@ class StatsIdentity {
   std::string QueryUserInfo();
 
   // Posts one report as a multipart form to url + "?index=" + index: parts
-  // "index" and "json_data", and, when `uploadFile` names an existing file,
-  // "upload_type" and the file as "upload_file". True only when the answer
-  // is a JSON object whose "result" object has "res" set to the literal true.
+  // "index" and "json_data", and, when `uploadName` is not empty,
+  // "upload_type" and `uploadBytes` as "upload_file" with that file name.
+  // True only when the answer is a JSON object whose "result" object has
+  // "res" set to the literal true.
   bool SendReport(const std::string& url, const std::string& index, const std::string& json,
-                  const std::string& uploadType, const std::string& uploadFile) const;
+                  const std::string& uploadType, const std::string& uploadName,
+                  const std::string& uploadBytes = std::string()) const;
 
  protected:
   mutable std::mutex lock_;
@@ -154,8 +156,8 @@ class StatsRecord : public StatsIdentity {
   bool SendStartReport();
   bool SendEndReport(const FinishOptions& options);
 
-  // The log zip a failure report uploads: logPath with every ".log" made
-  // ".zip" (".zip" appended when it has none).
+  // The log zip a failure report uploads: logPath with the file name's last
+  // ".log" made ".zip" (".zip" appended when it has none).
   std::string LogZipPath() const;
 
   // Tests only: the clock the record reads "now" from.

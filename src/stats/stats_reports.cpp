@@ -2,6 +2,7 @@
 // build on. Reports never tell the user anything: a report that fails all
 // its attempts is dropped.
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "stats/log_zip.h"
@@ -12,7 +13,7 @@
 #include "stats/user_token.h"
 #include "stats/web_stats_manager.h"
 #include "system/debug_switches.h"
-#include "system/file_io.h"
+#include "system/held_file.h"
 #include "system/install_log.h"
 #include "system/text_convert.h"
 
@@ -21,6 +22,11 @@ namespace key = stats_key;
 namespace {
 
 constexpr auto kUserInfoPoll = std::chrono::milliseconds(200);
+
+std::string BaseName(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 
 }  // namespace
 
@@ -78,11 +84,26 @@ bool StatsRecord::SendEndReport(const FinishOptions& options) {
   if (!failed && !tokenFailed && !keepZip) {
     return SendReport(reportUrl_, key::kIndexCommonSoftInstall, text, "", "");
   }
-  // Failures (and the cookie-token test) carry the install log along.
+  // Failures (and the cookie-token test) carry the install log along. The
+  // archive lies in the user's Documents: it is written, read back and
+  // deleted through one held handle, never reopened by its name.
   const std::string zipPath = LogZipPath();
-  ReportLogZip(logPath_, zipPath);
+  std::string error;
+  // No log path (a link was in the way of the log folder): no archive.
+  std::unique_ptr<HeldFile> zip =
+      logPath_.empty()
+          ? nullptr
+          : HeldFile::OpenForWriting(AnsiToWide(zipPath), error, true, /*deletable=*/true);
+  std::string bytes;
+  if (zip) {
+    ReportLogZip(logPath_, *zip);
+    bytes.resize(static_cast<size_t>(zip->Size()));
+    if (!bytes.empty() && !zip->ReadAt(0, &bytes[0], bytes.size())) bytes.clear();
+  }
+  // Without the archive the report goes without the upload parts.
+  const std::string uploadName = zip ? BaseName(zipPath) : std::string();
   const bool delivered =
-      SendReport(reportUrl_, key::kIndexCommonSoftInstall, text, status, zipPath);
-  if (!keepZip) DeleteFileAt(AnsiToWide(zipPath));
+      SendReport(reportUrl_, key::kIndexCommonSoftInstall, text, status, uploadName, bytes);
+  if (zip && !keepZip) zip->Delete(error);
   return delivered;
 }

@@ -1,22 +1,11 @@
-// Files opened by wide path: an append-only text file (line ends become CR LF
-// on Windows, as with fopen "at") and whole-file helpers.
+// Files opened by wide path: whole-file helpers, and the line ends of the
+// platform's text files.
 #pragma once
-#include <cstdio>
 #include <string>
 
-class AppendFile {
- public:
-  explicit AppendFile(const std::wstring& path);
-  ~AppendFile();
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-
-  bool IsOpen() const { return file_ != nullptr; }
-  bool WriteText(const std::string& text);
-
- private:
-  FILE* file_ = nullptr;
-};
+// `text` as a text file stores it: every "\n" becomes CR LF on Windows (as
+// with fopen "at"), the host keeps it.
+std::string TextFileBytes(const std::string& text);
 
 bool FileExists(const std::wstring& path);
 bool ReadWholeFile(const std::wstring& path, std::string& bytes);

@@ -35,13 +35,11 @@ bool AppDataWith(const wchar_t* tail, std::wstring& path) {
   return !path.empty();
 }
 
-// `folder` joined with `sub`, the chain made when `create`, then joined with
-// `file` when one is given.
+// `folder` joined with `sub`, then with `file` when one is given.
 std::wstring SubPathOf(const std::wstring& folder, const std::wstring& sub,
-                       const std::wstring& file, bool create) {
+                       const std::wstring& file) {
   std::wstring path = PathJoin(folder, sub);
   if (path.empty()) return path;
-  if (create) CreateDirectoryChain(path);
   if (!file.empty()) path = PathJoin(path, file);
   return path;
 }
@@ -119,7 +117,13 @@ bool GetDocumentsFolder(std::wstring& path) {
 std::wstring GetDocumentsSubPath(const std::wstring& sub, const std::wstring& file, bool create) {
   std::wstring documents;
   if (!GetDocumentsFolder(documents)) return std::wstring();
-  return SubPathOf(documents, sub, file, create);
+  if (!create) return SubPathOf(documents, sub, file);
+  // Documents is writable by every process of the user (the install log
+  // lies there): the folders are made one at a time, and a link planted on
+  // the way gives no path.
+  std::wstring folder;
+  if (!MakeFolderChainNoFollow(documents, sub, folder)) return std::wstring();
+  return file.empty() ? folder : PathJoin(folder, file);
 }
 
 std::wstring GetDownloadsSubPath(const std::wstring& sub, const std::wstring& file, bool create) {
@@ -129,7 +133,7 @@ std::wstring GetDownloadsSubPath(const std::wstring& sub, const std::wstring& fi
   const std::wstring profile = PathParent(documents);
   const std::wstring downloads = PathJoin(profile, L"Downloads");
   if (downloads.empty()) return downloads;
-  if (!create) return SubPathOf(downloads, sub, file, false);
+  if (!create) return SubPathOf(downloads, sub, file);
   // The user's profile is writable by every process of the user: the folders
   // are made one at a time, and a link planted on the way gives no path.
   std::wstring folder;

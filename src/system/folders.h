@@ -37,8 +37,9 @@ bool CreateDirectoryChain(const std::wstring& path);
 bool GetShortcutFolder(ShortcutFolderKind kind, std::wstring& path);
 bool GetAppDataPath(std::wstring& path);
 bool GetDocumentsFolder(std::wstring& path);
-// Documents joined with `sub` (created when `create`), then with `file` when
-// not empty. Empty on failure.
+// Documents joined with `sub`, then with `file` when not empty. With
+// `create` the folders of `sub` are made refusing links
+// (MakeFolderChainNoFollow): empty when one is in the way. Empty on failure.
 std::wstring GetDocumentsSubPath(const std::wstring& sub, const std::wstring& file, bool create);
 // "Downloads" beside Documents, then as GetDocumentsSubPath; with `create`
 // the folders below the profile are made refusing links

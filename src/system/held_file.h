@@ -32,8 +32,16 @@ class HeldFile : public IReadAtSource {
   // reason in `error`, when it cannot be opened, is no plain file, or is
   // reached through a link (the file itself or any folder on the way, checked
   // before the open, so nothing is made through one, and again after it).
+  // A name with more than one link (a hard link planted there to some other
+  // file) is refused as well. With `deletable` the holder may delete the
+  // file through the handle (Delete).
   static std::unique_ptr<HeldFile> OpenForWriting(const std::wstring& path, std::string& error,
-                                                  bool make = true);
+                                                  bool make = true, bool deletable = false);
+  // Opens the existing plain file `path` for reading only, with the same
+  // refusals (a link at the name or on the way, more than one link, no
+  // plain file). Others may go on writing it: this is for reading a file
+  // the user's processes own without following what they planted.
+  static std::unique_ptr<HeldFile> OpenForReading(const std::wstring& path, std::string& error);
 
   // IReadAtSource: positioned reads through the held handle.
   uint64_t Size() const override;
@@ -45,6 +53,11 @@ class HeldFile : public IReadAtSource {
   // Cuts or extends the file to `length` bytes.
   bool SetLength(uint64_t length, std::string& error);
 
+  // Deletes the file held (opened `deletable`) through the handle, never by
+  // its name: it is gone when the handle closes. False, with the reason in
+  // `error`, when it cannot be.
+  bool Delete(std::string& error);
+
   const std::wstring& Path() const { return path_; }
 
  private:
@@ -53,3 +66,10 @@ class HeldFile : public IReadAtSource {
   intptr_t native_;  // the HANDLE on Windows, the descriptor on the host
   std::wstring path_;
 };
+
+// Replaces the file at `path` (making it when missing) with `size` bytes,
+// written through a held handle: nothing is written through a link at the
+// name or on the way, nor through a second name of another file. False,
+// with the reason in `error`, when refused or not written.
+bool WriteWholeFileHeld(const std::wstring& path, const void* bytes, size_t size,
+                        std::string& error);

@@ -24,8 +24,19 @@ class HeldFolder {
   // is a symbolic link or junction.
   static std::unique_ptr<HeldFolder> Open(const std::wstring& path);
 
+  // The folder `name` (one name) inside this one, opened relative to this
+  // handle, so it is the child of the folder held whatever has been renamed
+  // or swapped on the path since; made first when `make` and missing. Null
+  // when it is a symbolic link or junction (nothing is made inside what it
+  // points to), no folder, or cannot be made or opened.
+  std::unique_ptr<HeldFolder> OpenChild(const std::wstring& name, bool make) const;
+
+  // The path the folder was reached by.
+  const std::wstring& Path() const { return path_; }
+
  private:
-  explicit HeldFolder(intptr_t native) : native_(native) {}
+  HeldFolder(intptr_t native, std::wstring path) : native_(native), path_(std::move(path)) {}
 
   intptr_t native_;  // the HANDLE on Windows, the descriptor on the host
+  std::wstring path_;
 };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "system/file_io.h"
-#include "system/folders.h"
 #include "system/tick_count.h"
 
 namespace {
@@ -22,6 +21,9 @@ int ILog::Init(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(fileLock_);
   path_ = path;
   startTick_ = tickSource_();
+  file_.reset();
+  std::string error;
+  if (!path_.empty()) file_ = HeldFile::OpenForWriting(path_, error);
   Append(std::string(kSectionHeader) + kInitLine);
   return 1;
 }
@@ -52,14 +54,12 @@ void ILog::WriteLine(const char* text) {
 }
 
 bool ILog::Append(const std::string& bytes) {
-  if (!FileExists(path_)) {
-    const size_t slash = path_.find_last_of(L"\\/");
-    if (slash != std::wstring::npos) CreateDirectoryChain(path_.substr(0, slash + 1));
-  }
-  // Opened and closed per line so the file is complete after every line.
-  AppendFile file(path_);
-  if (!file.IsOpen()) return false;
-  return file.WriteText(bytes);
+  if (!file_) return false;
+  // One writer (fileLock_), and the share mode keeps every other one out:
+  // the end of the file is where this line goes.
+  const std::string stored = TextFileBytes(bytes);
+  std::string error;
+  return file_->WriteAt(file_->Size(), stored.data(), stored.size(), error);
 }
 
 ILog& GetLog() {

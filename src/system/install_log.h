@@ -1,10 +1,18 @@
 // The install log: one append-only text file that every part of the setup
 // writes time-stamped lines to, mirrored to an optional line sink.
+//
+// The file lies under the user's Documents, which the user's own processes
+// can write: it is opened once, by Init, as a held file (no link at its name
+// or on its way, one link only, no second writer) and every line goes
+// through that handle, so a link planted later sends no line elsewhere.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "system/held_file.h"
 
 using LogLineSink = int (*)(const char* text);
 using LogTickSource = uint32_t (*)();
@@ -16,7 +24,10 @@ class ILog {
   ILog(const ILog&) = delete;
   ILog& operator=(const ILog&) = delete;
 
-  // Stores the path, restarts the clock and appends the section header.
+  // Stores the path, restarts the clock, opens and holds the file (making it
+  // when missing; its folder must exist) and appends the section header. A
+  // file that cannot be held (a link in the way, another writer) takes no
+  // line: the sink still hears them.
   int Init(const std::wstring& path);
   void SetLineSink(LogLineSink sink);
   // Appends prefix + text + line end, then hands the text to the sink.
@@ -27,11 +38,12 @@ class ILog {
   const std::wstring& Path() const { return path_; }
 
  private:
-  // Appends bytes to the file, creating its folder chain when the file is
-  // missing. False when the file cannot be opened.
+  // Appends bytes (line ends as the platform's text files have them) to the
+  // held file. False when there is none or the write fails.
   bool Append(const std::string& bytes);
 
   std::wstring path_;
+  std::unique_ptr<HeldFile> file_;  // (fileLock_)
   uint32_t startTick_ = 0;
   LogLineSink lineSink_ = nullptr;
   LogTickSource tickSource_;

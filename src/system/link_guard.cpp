@@ -1,9 +1,10 @@
 #include "system/link_guard.h"
 
-#include "system/file_io.h"
+#include <memory>
+
 #include "system/folder_tree.h"
 #include "system/folders.h"
-#include "system/platform_primitives.h"
+#include "system/held_folder.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ bool MakeFolderChainNoFollow(const std::wstring& base, const std::wstring& sub,
                              std::wstring& made) {
   made.clear();
   if (PathHasLinkOnTheWay(base)) return false;
+  // Each folder is held while the next is made inside it, relative to its
+  // handle: a folder swapped for a link after its check cannot redirect the
+  // ones below it.
+  std::unique_ptr<HeldFolder> held = HeldFolder::Open(base);
+  if (!held) return false;
   std::wstring folder = base;
   size_t start = 0;
   while (start <= sub.size()) {
@@ -49,10 +55,10 @@ bool MakeFolderChainNoFollow(const std::wstring& base, const std::wstring& sub,
     while (end < sub.size() && !IsSeparator(sub[end])) ++end;
     if (end > start) {
       folder = PathJoin(folder, sub.substr(start, end - start));
-      if (folder.empty() || IsLinkOrJunction(folder)) return false;
-      platform::MakeOneDirectory(folder);
-      // Made or found, and still no link.
-      if (IsLinkOrJunction(folder) || !FileExists(folder)) return false;
+      if (folder.empty()) return false;
+      std::unique_ptr<HeldFolder> child = held->OpenChild(sub.substr(start, end - start), true);
+      if (!child) return false;
+      held = std::move(child);
     }
     start = end + 1;
   }

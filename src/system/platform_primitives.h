@@ -47,6 +47,17 @@ bool AppendPath(std::wstring& path, const std::wstring& more);
 // Makes one folder (CreateDirectoryW); its parent must exist.
 bool MakeOneDirectory(const std::wstring& path);
 
+// Makes one folder (its parent must exist) with the program folder's own
+// protected access list: administrators and SYSTEM full control, users read
+// and execute, nothing inherited from the folders above. False when it
+// exists already (left as it is) or cannot be made.
+bool MakeProtectedDirectory(const std::wstring& path);
+
+// True when someone other than the administrators and the system may write
+// in the existing folder `path` or change who may (its owner among them),
+// and when that cannot be read.
+bool FolderWritableByOthers(const std::wstring& path);
+
 // Total free bytes of the volume of the drive `driveLetter`, not the caller's
 // quota (GetDiskFreeSpaceExA of "X:\").
 bool DiskFreeBytes(wchar_t driveLetter, uint64_t& bytes);

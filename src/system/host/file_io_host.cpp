@@ -21,17 +21,7 @@ FilePtr OpenFile(const std::wstring& path, const char* mode) {
 
 }  // namespace
 
-AppendFile::AppendFile(const std::wstring& path) : file_(OpenFile(path, "a").release()) {}
-
-AppendFile::~AppendFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool AppendFile::WriteText(const std::string& text) {
-  if (file_ == nullptr) return false;
-  if (text.empty()) return true;
-  return std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
-}
+std::string TextFileBytes(const std::string& text) { return text; }
 
 bool FileExists(const std::wstring& path) {
   struct stat info;

@@ -22,10 +22,27 @@ std::string Reason(const char* what, int code) {
   return std::string(what) + ": " + std::strerror(code);
 }
 
+// Why the held descriptor must not be used for the name `name`, or empty:
+// no plain file, a second link, a link on the way, or no longer the file
+// named.
+std::string Refusal(int descriptor, const std::wstring& path, const std::string& name) {
+  struct stat held {};
+  struct stat named {};
+  if (fstat(descriptor, &held) != 0 || !S_ISREG(held.st_mode)) return "the name is no plain file";
+  // A hard link planted at the name would send the writes to its other name.
+  if (held.st_nlink > 1) return "the file has more than one link";
+  if (PathHasLinkOnTheWay(path)) return "a link is on the way";
+  if (lstat(name.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino) {
+    return "the file opened is not the one named";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error,
-                                                   bool make) {
+                                                   bool make, bool /*deletable*/) {
   const std::string name = WideToAnsi(path);
   // Nothing is made through a link planted on the way.
   if (PathHasLinkOnTheWay(path)) {
@@ -44,25 +61,55 @@ std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std
     return nullptr;
   }
   std::unique_ptr<HeldFile> file(new HeldFile(descriptor, path));
-  struct stat held {};
-  struct stat named {};
   if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     error = Reason("lock", errno);
-  } else if (fstat(descriptor, &held) != 0 || !S_ISREG(held.st_mode)) {
-    error = "the name is no plain file";
-  } else if (PathHasLinkOnTheWay(path)) {
-    error = "a link is on the way";
-  } else if (lstat(name.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
-             named.st_ino != held.st_ino) {
-    error = "the file opened is not the one named";
   } else {
-    return file;
+    error = Refusal(descriptor, path, name);
+    if (error.empty()) return file;
   }
-  if (made && lstat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-      named.st_ino == held.st_ino) {
+  // What this call made is taken away again, wherever it was made.
+  struct stat held {};
+  struct stat named {};
+  if (made && fstat(descriptor, &held) == 0 && lstat(name.c_str(), &named) == 0 &&
+      named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
     unlink(name.c_str());
   }
   return nullptr;
+}
+
+std::unique_ptr<HeldFile> HeldFile::OpenForReading(const std::wstring& path, std::string& error) {
+  const std::string name = WideToAnsi(path);
+  if (PathHasLinkOnTheWay(path)) {
+    error = "a link is on the way";
+    return nullptr;
+  }
+  const int descriptor = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = Reason(errno == ELOOP ? "open (the name is a link)" : "open", errno);
+    return nullptr;
+  }
+  std::unique_ptr<HeldFile> file(new HeldFile(descriptor, path));
+  error = Refusal(descriptor, path, name);
+  if (!error.empty()) return nullptr;
+  return file;
+}
+
+bool HeldFile::Delete(std::string& error) {
+  // The host cannot delete through a descriptor: the name goes only while it
+  // still names the held file.
+  const std::string name = WideToAnsi(path_);
+  struct stat held {};
+  struct stat named {};
+  if (fstat(static_cast<int>(native_), &held) != 0 || lstat(name.c_str(), &named) != 0 ||
+      named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    error = "the name no longer names the file held";
+    return false;
+  }
+  if (unlink(name.c_str()) != 0) {
+    error = Reason("delete", errno);
+    return false;
+  }
+  return true;
 }
 
 HeldFile::~HeldFile() { close(static_cast<int>(native_)); }

@@ -6,6 +6,7 @@
 
 #include "system/file_io.h"
 #include "system/folders.h"
+#include "system/held_file.h"
 #include "system/shell_link.h"
 #include "system/text_convert.h"
 
@@ -57,7 +58,11 @@ bool CreateShellLink(const std::wstring& folder, const std::wstring& name,
          << "iconIndex=" << link.iconIndex << '\n'
          << "hotKey=" << link.hotKey << '\n'
          << "showCommand=" << link.showCommand << '\n';
-  return WriteWholeFile(path, record.str());
+  // The Programs folders and the desktop are the user's: written through a
+  // held file, never through a link planted at the name.
+  const std::string bytes = record.str();
+  std::string error;
+  return WriteWholeFileHeld(path, bytes.data(), bytes.size(), error);
 }
 
 bool ReadShellLink(const std::wstring& linkPath, ShellLinkInfo& link) {

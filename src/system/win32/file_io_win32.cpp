@@ -1,5 +1,4 @@
-// Files by wide path on Windows. The append-only file is opened in text mode
-// ("at"), so line ends are stored as CR LF.
+// Files by wide path on Windows. Text files store line ends as CR LF.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,16 +6,14 @@
 #include "system/file_io.h"
 #include "system/win32/win32_handles.h"
 
-AppendFile::AppendFile(const std::wstring& path) : file_(_wfopen(path.c_str(), L"at")) {}
-
-AppendFile::~AppendFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool AppendFile::WriteText(const std::string& text) {
-  if (file_ == nullptr) return false;
-  if (text.empty()) return true;
-  return std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
+std::string TextFileBytes(const std::string& text) {
+  std::string stored;
+  stored.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') stored += '\r';
+    stored += c;
+  }
+  return stored;
 }
 
 bool FileExists(const std::wstring& path) {

@@ -1,12 +1,14 @@
-// Removing a folder tree with FindFirstFileW. Reparse points (symbolic links
-// and junctions) are removed as links: a folder link with RemoveDirectoryW,
-// which takes the link away and leaves its target alone.
+// Removing a folder tree with FindFirstFileW, each folder held while its
+// entries go. Reparse points (symbolic links and junctions) are removed as
+// links: a folder link with RemoveDirectoryW, which takes the link away and
+// leaves its target alone.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
 #include "system/folder_tree.h"
+#include "system/held_folder.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ bool DeleteFolderTree(const std::wstring& path) {
   }
   std::wstring folder = path;
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  // Held (judged from its handle to be no link) while its entries go: it
+  // cannot be renamed or replaced by a junction meanwhile, so the names
+  // below it reach into it and nowhere else. A subfolder is held in turn
+  // before it is descended into.
+  std::unique_ptr<HeldFolder> held = HeldFolder::Open(self);
+  if (!held) {
+    const DWORD now = GetFileAttributesW(self.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && IsLink(now)) RemoveLink(self, now);
+    return false;
+  }
   WIN32_FIND_DATAW found{};
   const HANDLE first = FindFirstFileW((folder + L"*.*").c_str(), &found);
   if (first == INVALID_HANDLE_VALUE) return false;
@@ -60,6 +72,9 @@ bool DeleteFolderTree(const std::wstring& path) {
       }
     } while (FindNextFileW(search.get(), &found));
   }
+  // Let go, so it can be removed; a junction swapped in now is removed as a
+  // link (RemoveDirectoryW takes no target).
+  held.reset();
   RemoveDirectoryW(folder.c_str());
   return true;
 }

@@ -52,48 +52,97 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
                                             static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-}  // namespace
+// Why the handle opened for `full` must not be used, or empty: a link or
+// folder at the name, a second link, a link on the way, or another file
+// than the one named.
+std::string Refusal(HANDLE handle, const std::wstring& full) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return SystemReason("file information", GetLastError());
+  }
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+      0) {
+    return "the name is a link or a folder";
+  }
+  // A hard link planted at the name would send the writes to its other name.
+  if (information.nNumberOfLinks > 1) return "the file has more than one link";
+  // Checked again with the file open: a folder holding an open file cannot
+  // be renamed, so no link can be swapped in on the way any more.
+  if (PathHasLinkOnTheWay(full)) return "a link is on the way";
+  if (!SameText(FinalPath(handle), full)) return "the file opened is not the one named";
+  return std::string();
+}
 
-std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error,
-                                                   bool make) {
-  const std::wstring full = FullPath(path);
+bool DeleteThroughHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != FALSE;
+}
+
+// Opens `path` without following a link at the name and checks the handle:
+// INVALID_HANDLE_VALUE, with the reason in `error`, when refused. A file
+// this open made and the checks refuse is deleted through its handle when
+// the access allows it. `full` is the full path opened.
+HANDLE OpenChecked(const std::wstring& path, std::string& error, DWORD access, DWORD share,
+                   DWORD disposition, std::wstring& full) {
+  full = FullPath(path);
   if (full.empty()) {
     error = "the path cannot be resolved";
-    return nullptr;
+    return INVALID_HANDLE_VALUE;
   }
   // Nothing is made through a link planted on the way.
   if (PathHasLinkOnTheWay(full)) {
     error = "a link is on the way";
-    return nullptr;
+    return INVALID_HANDLE_VALUE;
   }
-  // Reading shared, writing and deleting not; a reparse point at the name is
-  // opened as itself and refused below, never followed. (No DELETE access of
-  // its own: readers that share writing but not deleting may still read.)
-  const HANDLE handle = CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, make ? OPEN_ALWAYS : OPEN_EXISTING,
+  // A reparse point at the name is opened as itself and refused below,
+  // never followed.
+  const HANDLE handle = CreateFileW(full.c_str(), access, share, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = SystemReason("open", GetLastError());
-    return nullptr;
+    return INVALID_HANDLE_VALUE;
   }
-  std::unique_ptr<HeldFile> file(new HeldFile(reinterpret_cast<intptr_t>(handle), full));
+  const bool made = disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
+  error = Refusal(handle, full);
+  if (error.empty()) return handle;
+  // What this open made is taken away again, wherever it was made.
+  if (made && (access & DELETE) != 0) DeleteThroughHandle(handle);
+  CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
+}
 
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) {
-    error = SystemReason("file information", GetLastError());
-  } else if ((information.dwFileAttributes &
-              (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    error = "the name is a link or a folder";
-  } else if (PathHasLinkOnTheWay(full)) {
-    // Checked again with the file open: a folder holding an open file cannot
-    // be renamed, so no link can be swapped in on the way any more.
-    error = "a link is on the way";
-  } else if (!SameText(FinalPath(handle), full)) {
-    error = "the file opened is not the one named";
-  } else {
-    return file;
+}  // namespace
+
+std::unique_ptr<HeldFile> HeldFile::OpenForWriting(const std::wstring& path, std::string& error,
+                                                   bool make, bool deletable) {
+  // Reading shared, writing and deleting not. (DELETE access only when asked
+  // for: readers that share writing but not deleting may then still read.)
+  const DWORD access = GENERIC_READ | GENERIC_WRITE | (deletable ? DELETE : 0);
+  std::wstring full;
+  const HANDLE handle =
+      OpenChecked(path, error, access, FILE_SHARE_READ, make ? OPEN_ALWAYS : OPEN_EXISTING, full);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::unique_ptr<HeldFile>(new HeldFile(reinterpret_cast<intptr_t>(handle), full));
+}
+
+std::unique_ptr<HeldFile> HeldFile::OpenForReading(const std::wstring& path, std::string& error) {
+  // Others may keep writing (the log's own holder among them); nobody may
+  // rename or delete it while it is read.
+  std::wstring full;
+  const HANDLE handle = OpenChecked(path, error, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    OPEN_EXISTING, full);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::unique_ptr<HeldFile>(new HeldFile(reinterpret_cast<intptr_t>(handle), full));
+}
+
+bool HeldFile::Delete(std::string& error) {
+  if (!DeleteThroughHandle(HandleOf(native_))) {
+    error = SystemReason("delete", GetLastError());
+    return false;
   }
-  return nullptr;
+  return true;
 }
 
 HeldFile::~HeldFile() { CloseHandle(HandleOf(native_)); }

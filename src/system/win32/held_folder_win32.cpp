@@ -1,25 +1,84 @@
 // The held folder on Windows: a handle to the folder that shares everything
-// but deleting, opened as itself when its name is a reparse point.
+// but deleting, opened as itself when its name is a reparse point. Children
+// are made and opened relative to the handle (NtCreateFile with the parent
+// as root directory), so a folder renamed or swapped on the path after it
+// was held cannot redirect them.
 #include <windows.h>
+#include <winternl.h>
 
 #include "system/folder_tree.h"
 #include "system/held_folder.h"
 
-std::unique_ptr<HeldFolder> HeldFolder::Open(const std::wstring& path) {
-  // No access of its own beyond reading the attributes: holding the handle
-  // is what keeps the folder from being renamed or deleted.
-  const HANDLE handle = CreateFileW(
-      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  std::unique_ptr<HeldFolder> folder(new HeldFolder(reinterpret_cast<intptr_t>(handle)));
+namespace {
+
+// No access of its own beyond reading the attributes: holding the handle is
+// what keeps the folder from being renamed or deleted.
+constexpr DWORD kFolderAccess = FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A plain folder, judged from the handle, and (Wine shows a host link as
+// one by name only) from the name.
+bool IsPlainFolder(HANDLE handle, const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      IsLinkOrJunction(path)) {  // Wine shows a host link as one by name only
+  return GetFileInformationByHandle(handle, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+         !IsLinkOrJunction(path);
+}
+
+using NtCreateFileFunction = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES,
+                                              PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG, ULONG,
+                                              ULONG, PVOID, ULONG);
+
+// ntdll is in every process; the function is looked up, not imported.
+NtCreateFileFunction NtCreateFileOf() {
+  static const auto function = reinterpret_cast<NtCreateFileFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+  return function;
+}
+
+}  // namespace
+
+std::unique_ptr<HeldFolder> HeldFolder::Open(const std::wstring& path) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  std::unique_ptr<HeldFolder> folder(new HeldFolder(reinterpret_cast<intptr_t>(handle), path));
+  if (!IsPlainFolder(handle, path)) return nullptr;
+  return folder;
+}
+
+std::unique_ptr<HeldFolder> HeldFolder::OpenChild(const std::wstring& name, bool make) const {
+  if (name.empty() || name == L"." || name == L".." ||
+      name.find_first_of(L"\\/") != std::wstring::npos) {
     return nullptr;
   }
+  const NtCreateFileFunction create = NtCreateFileOf();
+  if (create == nullptr) return nullptr;
+  std::wstring child = name;
+  UNICODE_STRING childName{};
+  childName.Buffer = &child[0];
+  childName.Length = static_cast<USHORT>(child.size() * sizeof(wchar_t));
+  childName.MaximumLength = childName.Length;
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &childName, OBJ_CASE_INSENSITIVE,
+                             reinterpret_cast<HANDLE>(native_), nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE handle = nullptr;
+  // A reparse point at the name is opened as itself (and refused below),
+  // never followed; with FILE_OPEN_IF one is never made through it either.
+  const NTSTATUS result =
+      create(&handle, kFolderAccess, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
+             kFolderShare, make ? FILE_OPEN_IF : FILE_OPEN,
+             FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT |
+                 FILE_OPEN_FOR_BACKUP_INTENT,
+             nullptr, 0);
+  if (result < 0 || handle == nullptr) return nullptr;
+  const std::wstring separator = !path_.empty() && path_.back() == L'\\' ? L"" : L"\\";
+  const std::wstring path = path_ + separator + name;
+  std::unique_ptr<HeldFolder> folder(new HeldFolder(reinterpret_cast<intptr_t>(handle), path));
+  if (!IsPlainFolder(handle, path)) return nullptr;
   return folder;
 }
 

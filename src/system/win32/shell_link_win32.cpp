@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "system/held_file.h"
 #include "system/shell_link.h"
 #include "system/win32/kernel_handle.h"
 
@@ -22,8 +23,8 @@ bool CreateShellLink(const std::wstring& folder, const std::wstring& name,
                               shellLink.Out()))) {
     return false;
   }
-  win32::ComRef<IPersistFile> file;
-  if (FAILED(shellLink->QueryInterface(IID_IPersistFile, file.Out()))) return false;
+  win32::ComRef<IPersistStream> persist;
+  if (FAILED(shellLink->QueryInterface(IID_IPersistStream, persist.Out()))) return false;
   shellLink->SetPath(link.target.c_str());
   if (!link.iconPath.empty()) {
     shellLink->SetIconLocation(link.iconPath.c_str(), link.iconIndex);
@@ -35,8 +36,28 @@ bool CreateShellLink(const std::wstring& folder, const std::wstring& name,
   if (link.hotKey != 0) shellLink->SetHotkey(link.hotKey);
   if (!link.description.empty()) shellLink->SetDescription(link.description.c_str());
   shellLink->SetShowCmd(link.showCommand);
+  // Saved into memory and written through a held file: the Programs folders
+  // and the desktop are the user's, and the shell's own save would follow a
+  // link planted at the name.
+  win32::ComRef<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.Out()))) ||
+      FAILED(persist->Save(stream.Get(), TRUE))) {
+    return false;
+  }
+  HGLOBAL memory = nullptr;
+  STATSTG status{};
+  if (FAILED(GetHGlobalFromStream(stream.Get(), &memory)) ||
+      FAILED(stream->Stat(&status, STATFLAG_NONAME))) {
+    return false;
+  }
+  const size_t size = static_cast<size_t>(status.cbSize.QuadPart);
+  const void* bytes = GlobalLock(memory);
+  if (bytes == nullptr && size != 0) return false;
+  std::string error;
   const std::wstring path = folder + L"\\" + name + L".lnk";
-  return SUCCEEDED(file->Save(path.c_str(), TRUE));
+  const bool written = WriteWholeFileHeld(path, bytes, size, error);
+  GlobalUnlock(memory);
+  return written;
 }
 
 bool ReadShellLink(const std::wstring& linkPath, ShellLinkInfo& link) {

@@ -438,14 +438,21 @@ TEST_F(StatsReportTest, DeliveredOnlyWhenResultResIsTheLiteralTrue) {
                                   "", ""),
               c.delivered);
   }
-  // A missing upload file leaves the upload parts out.
-  MirrorProcess server({"--stats-dir", scratch_.Path() + "/missing"});
+  // Without an upload name the upload parts are left out; with one, the
+  // bytes go as "upload_file" under that name.
+  MirrorProcess server({"--stats-dir", scratch_.Path() + "/upload"});
   ASSERT_TRUE(server.IsRunning()) << server.Error();
   EXPECT_TRUE(identity.SendReport(server.Url("/api/common_json_post/"), "common_soft_install", "{}",
-                                  "install_fail", scratch_.Path() + "/none.zip"));
-  const auto stored = WaitForRecords(scratch_.Path() + "/missing", 1);
-  ASSERT_EQ(stored.size(), 1u);
+                                  "install_fail", "", "ignored"));
+  EXPECT_TRUE(identity.SendReport(server.Url("/api/common_json_post/"), "common_soft_install", "{}",
+                                  "install_fail", "install.zip", std::string("z\0ip", 4)));
+  const auto stored = WaitForRecords(scratch_.Path() + "/upload", 2);
+  ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].PartNames(), (std::vector<std::string>{"index", "json_data"}));
+  ASSERT_EQ(stored[1].PartNames(),
+            (std::vector<std::string>{"index", "json_data", "upload_type", "upload_file"}));
+  EXPECT_EQ(stored[1].Part("upload_file")->fileName, "install.zip");
+  EXPECT_EQ(stored[1].Part("upload_file")->data, std::string("z\0ip", 4));
 }
 
 // The service's answer is taken up to 8 MiB, as the user-information

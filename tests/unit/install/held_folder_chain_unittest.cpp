@@ -57,4 +57,27 @@ TEST_F(HeldFolderChainTest, KeepsSharedFoldersAndChecksAgainWhatItLetGo) {
   EXPECT_EQ(chain.Reach(fourth, 1, made), HeldFolderChain::Result::kCannotMake);
 }
 
+// A held folder renamed away and a link put in its place: the next folder
+// is made relative to the held one, not through the link.
+TEST_F(HeldFolderChainTest, FoldersAreMadeRelativeToTheirHeldParent) {
+  HeldFolderChain chain(root_ / "out");
+  fs::path made;
+  ASSERT_EQ(chain.Reach({L"a", L"b", L"f.txt"}, 2, made), HeldFolderChain::Result::kOk);
+  fs::rename(root_ / "out" / "a", root_ / "out" / "a.away");
+  fs::create_directory_symlink(root_ / "outside", root_ / "out" / "a");
+  ASSERT_EQ(chain.Reach({L"a", L"c", L"g.txt"}, 2, made), HeldFolderChain::Result::kOk);
+  EXPECT_TRUE(fs::is_empty(root_ / "outside"));
+  EXPECT_TRUE(fs::is_directory(root_ / "out" / "a.away" / "c"));
+}
+
+// The program folder itself is held and checked like the folders below it.
+TEST_F(HeldFolderChainTest, AProgramFolderThatIsALinkIsRefused) {
+  fs::create_directory_symlink(root_ / "outside", root_ / "linked");
+  HeldFolderChain chain(root_ / "linked");
+  fs::path made;
+  EXPECT_EQ(chain.Reach({L"a", L"f.txt"}, 1, made), HeldFolderChain::Result::kLinkInTheWay);
+  EXPECT_EQ(chain.Reach({L"f.txt"}, 0, made), HeldFolderChain::Result::kLinkInTheWay);
+  EXPECT_TRUE(fs::is_empty(root_ / "outside"));
+}
+
 }  // namespace

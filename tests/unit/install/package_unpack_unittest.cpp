@@ -159,6 +159,33 @@ TEST_F(PackageUnpackTest, WithoutFolderTheHeaderNamesOneBelowProgramFiles) {
   EXPECT_EQ(ReadBytes(expected + "/readme.txt"), "read me\n");
 }
 
+// A link or a second (hard) link planted at uninstall.exe in the program
+// folder: the uninstaller is not written through it, the file it leads to
+// keeps its bytes, and the installation fails.
+TEST_F(PackageUnpackTest, ALinkPlantedAtTheUninstallerIsNotWrittenThrough) {
+  const std::string package = WritePackage(LayOutPackage(uninstaller_, archive_));
+  const std::string victim = root_ + "/victim.dll";
+  const struct {
+    const char* what;
+    void (*plant)(const std::string& victim, const std::string& name);
+  } cases[] = {
+      {"symbolic link",
+       [](const std::string& v, const std::string& n) { fs::create_symlink(v, n); }},
+      {"hard link", [](const std::string& v, const std::string& n) { fs::create_hard_link(v, n); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    WriteBytes(victim, "system bytes");
+    c.plant(victim, folder_ + "/uninstall.exe");
+    EXPECT_EQ(Unpack(package, folder_.c_str()), kE_FAIL);
+    EXPECT_EQ(last_.error, kInstallInstallFileError);
+    EXPECT_EQ(ReadBytes(victim), "system bytes");
+    fs::remove(victim);
+  }
+}
+
 TEST_F(PackageUnpackTest, NoPackagePathAndMissingFile) {
   last_ = UnpackPackage(
       nullptr, [this](int c, int v, void*) { events_.emplace_back(c, v); }, nullptr, true, true);

@@ -139,4 +139,24 @@ TEST_F(ShortcutsTest, RemovalNeverReachesBeyondItsEntry) {
   EXPECT_TRUE(fs::exists(Root("Programs")));
 }
 
+// The user's Programs folder and desktop are the user's to write: a link
+// planted as the product's Programs subfolder, or at a shortcut's name (a
+// symbolic or hard link to some other file), is not written through; the
+// file it leads to keeps its bytes and nothing is made where it points.
+TEST_F(ShortcutsTest, NoShortcutIsWrittenThroughAPlantedLink) {
+  const std::string victim = Root("elsewhere/victim.txt");
+  Touch(victim);
+  fs::create_directories(Root("Programs"));
+  fs::create_directory_symlink(Root("elsewhere"), Root("Programs/Orvane Downloader"));
+  fs::create_directories(Root("Desktop"));
+  fs::create_symlink(victim, Root("Desktop/Orvane Downloader.lnk"));
+  fs::create_directories(Root("Common Programs/Orvane Downloader"));
+  fs::create_hard_link(victim, Root("Common Programs/Orvane Downloader/Orvane Downloader.lnk"));
+  CreateIcons(record_);
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(AnsiToWide(victim), bytes));
+  EXPECT_EQ(bytes, "old");
+  EXPECT_FALSE(fs::exists(Root("elsewhere/Orvane Downloader.lnk")));
+}
+
 }  // namespace

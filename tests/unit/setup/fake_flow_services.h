@@ -252,6 +252,9 @@ class FakeServices : public ISetupServices {
     return true;
   }
   bool FolderExists(const std::wstring& folder) override { return folders.count(folder) != 0; }
+  bool IsSafeProgramFolder(const std::wstring& folder) override {
+    return unsafeFolders.count(folder) == 0;
+  }
   uint64_t FreeSpaceMB(wchar_t) override { return freeMB; }
   std::wstring DownloadTarget(const std::wstring& file) override {
     lastFile = file;
@@ -301,6 +304,7 @@ class FakeServices : public ISetupServices {
   bool is64Edition = false, x64System = true, systemSupported = true;
   uint64_t freeMB = 100000;
   std::set<std::wstring> folders;
+  std::set<std::wstring> unsafeFolders;  // existing ones others may write
   std::wstring lastFile;
   std::wstring oldInstallPath;
   int savedChoices = 3;

@@ -267,6 +267,43 @@ TEST_F(SetupControllerTest, PreInstallRefusalsShowTheirTextAndKeepThePage) {
   }
 }
 
+// The product runs elevated from its folder: an existing folder the person
+// chose is refused with the folder message when others may write in it (or
+// a link is on its way); a folder the setup makes itself, and the proposed
+// one (the earlier installation's or the one below Program Files), are not
+// asked.
+TEST_F(SetupControllerTest, AnExistingFolderOthersMayWriteIsRefused) {
+  const struct {
+    const char* what;
+    bool existing;
+    bool typed;
+  } cases[] = {
+      {"an existing folder typed in", true, true},
+      {"a new folder typed in", false, true},
+      {"the proposed folder", true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool refused = k.existing && k.typed;
+    ScriptedWindow window;
+    FakeServices services;
+    services.descriptor = DescriptorOfSize(1u << 20);
+    services.freeMB = 100000;
+    SetupController c(window, services);
+    c.OnInitDialog(SetupIdentity{});
+    c.JoinStartReport();
+    if (k.typed) window.folder = L"C:\\Games\\Orvane Downloader";
+    if (k.existing) services.folders.insert(window.folder);
+    services.unsafeFolders.insert(window.folder);
+    EXPECT_EQ(c.PreInstallCheck(), !refused);
+    if (refused) {
+      EXPECT_EQ(window.messages, std::vector<std::wstring>{GetLocalizedText(TextId::kInvalidPath)});
+    } else {
+      EXPECT_TRUE(window.messages.empty());
+    }
+  }
+}
+
 TEST_F(SetupControllerTest, AChangedFolderIsReportedAndUsed) {
   // A folder typed into the box or taken from the folder dialog counts as
   // changed; the proposed one kept, or chosen again, does not.

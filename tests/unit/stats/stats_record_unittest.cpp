@@ -377,13 +377,24 @@ TEST_F(StatsRecordTest, StartInstallAppAndUserInfoObjectsHaveTheirMembersInOrder
   EXPECT_EQ(StringOf(userInfo, "token_id"), "");
 }
 
+// Only the file name's last ".log" becomes ".zip": a folder on the way that
+// ends in ".log" keeps its name, so the archive lies beside the log.
 TEST_F(StatsRecordTest, LogZipLiesBesideTheLogAndIsNeverTheLogItself) {
   EXPECT_EQ(record_.LogZipPath(), "/tmp/Documents/Orvane/install.zip");
-  StatsRecordArgs args = Args();
-  args.logPath = "C:\\a.log\\install.log";
-  EXPECT_EQ(StatsRecord(args).LogZipPath(), "C:\\a.zip\\install.zip");
-  args.logPath = "C:\\logs\\install.txt";
-  EXPECT_EQ(StatsRecord(args).LogZipPath(), "C:\\logs\\install.txt.zip");
+  const struct {
+    const char* log;
+    const char* zip;
+  } cases[] = {
+      {"C:\\a.log\\install.log", "C:\\a.log\\install.zip"},
+      {"C:\\logs\\install.log.log", "C:\\logs\\install.log.zip"},
+      {"C:\\logs/x.log/install", "C:\\logs/x.log/install.zip"},
+      {"C:\\logs\\install.txt", "C:\\logs\\install.txt.zip"},
+  };
+  for (const auto& c : cases) {
+    StatsRecordArgs args = Args();
+    args.logPath = c.log;
+    EXPECT_EQ(StatsRecord(args).LogZipPath(), c.zip) << c.log;
+  }
 }
 
 }  // namespace

@@ -30,29 +30,4 @@ TEST(FileIoTest, WholeFileRoundTripAndDelete) {
   EXPECT_EQ(read, "kept");
 }
 
-TEST(FileIoTest, AppendFileAddsToTheEnd) {
-  const std::wstring path = AnsiToWide(MachineRoot() + "/file_io_append.txt");
-  DeleteFileAt(path);
-  {
-    AppendFile file(path);
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_TRUE(file.WriteText("first\n"));
-  }
-  {
-    AppendFile file(path);
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_TRUE(file.WriteText("second\n"));
-  }
-  std::string content;
-  ASSERT_TRUE(ReadWholeFile(path, content));
-  EXPECT_EQ(content, "first\nsecond\n");
-  DeleteFileAt(path);
-}
-
-TEST(FileIoTest, AppendFileInMissingFolderIsNotOpen) {
-  AppendFile file(AnsiToWide(MachineRoot() + "/no_such_folder/file.txt"));
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_FALSE(file.WriteText("lost\n"));
-}
-
 }  // namespace

@@ -188,6 +188,23 @@ TEST(MachineFoldersTest, ALinkPlantedAsTheDownloadFolderGivesNoPath) {
   }
 }
 
+// The same for the install log's folder under Documents: a link planted as
+// the log folder or above it gives no path, and nothing is made where it
+// points.
+TEST(MachineFoldersTest, ALinkPlantedAsTheLogFolderGivesNoPath) {
+  const char* planted[] = {"Documents/Orvane/Orvane Downloader/Log", "Documents/Orvane"};
+  for (const char* at : planted) {
+    SCOPED_TRACE(at);
+    ScopedTree tree("Documents/Orvane");
+    ScopedTree outside("elsewhere");
+    fs::create_directories(MachineRoot() + "/elsewhere");
+    fs::create_directories(fs::path(MachineRoot() + "/" + at).parent_path());
+    fs::create_symlink(MachineRoot() + "/elsewhere", MachineRoot() + "/" + at);
+    EXPECT_EQ(GetDocumentsSubPath(L"Orvane\\Orvane Downloader\\Log\\", L"install.log", true), L"");
+    EXPECT_TRUE(fs::is_empty(MachineRoot() + "/elsewhere"));
+  }
+}
+
 TEST(MachineFoldersTest, WithoutDocumentsTheSubPathsAreEmpty) {
   ScopedMissingFolder missing("Documents");
   std::wstring documents = L"stale";

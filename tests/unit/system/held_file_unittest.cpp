@@ -98,17 +98,23 @@ TEST_F(HeldFileTest, MakesOrKeepsTheFileAndWritesAndReadsAtOffsets) {
 TEST_F(HeldFileTest, RefusesALinkAtTheNameOrOnTheWay) {
   fs::create_symlink(outside_ + "/precious.txt", folder_ + "/file-link");
   fs::create_symlink(outside_, folder_ + "/folder-link");
+  // A hard link is no link to the path checks: its second name gives it away.
+  fs::create_hard_link(outside_ + "/precious.txt", folder_ + "/hard-link");
   const struct {
     const char* name;
     const char* why;
   } cases[] = {
       {"/file-link", "a link is on the way"},
+      {"/hard-link", "the file has more than one link"},
       {"/folder-link/precious.txt", "a link is on the way"},
       {"/folder-link/new.bin", "a link is on the way"},
   };
   for (const auto& k : cases) {
     std::string error;
     EXPECT_EQ(HeldFile::OpenForWriting(AnsiToWide(folder_ + k.name), error), nullptr) << k.name;
+    EXPECT_EQ(error.rfind(k.why, 0), 0u) << k.name << ": " << error;
+    // Reading refuses the same: what the name leads to is not read.
+    EXPECT_EQ(HeldFile::OpenForReading(AnsiToWide(folder_ + k.name), error), nullptr) << k.name;
     EXPECT_EQ(error.rfind(k.why, 0), 0u) << k.name << ": " << error;
   }
   EXPECT_EQ(ReadName(outside_ + "/precious.txt"), "precious");
@@ -152,6 +158,32 @@ TEST_F(HeldFileTest, ASecondProcessCannotChangeWhatTheHolderReads) {
     EXPECT_GE(result, 0);
     EXPECT_EQ(ReadHeld(*held), "verified bytes");
   }
+}
+
+// Read through a handle of its own while another holds it for writing; a
+// deletable file goes through its handle, and only while its name still
+// names it.
+TEST_F(HeldFileTest, ReadsAPlainFileAndDeletesThroughTheHandle) {
+  const std::string path = folder_ + "/install.zip";
+  std::string error;
+  auto held = HeldFile::OpenForWriting(AnsiToWide(path), error, true, true);
+  ASSERT_NE(held, nullptr) << error;
+  ASSERT_TRUE(held->WriteAt(0, "zip bytes", 9, error)) << error;
+  auto reader = HeldFile::OpenForReading(AnsiToWide(path), error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(ReadHeld(*reader), "zip bytes");
+  EXPECT_EQ(HeldFile::OpenForReading(AnsiToWide(folder_ + "/missing"), error), nullptr);
+
+  ASSERT_TRUE(held->Delete(error)) << error;
+  EXPECT_FALSE(fs::exists(path));
+
+  // A file put at the name since is not the one held: it stays.
+  auto second = HeldFile::OpenForWriting(AnsiToWide(path), error, true, true);
+  ASSERT_NE(second, nullptr) << error;
+  fs::rename(path, path + ".away");
+  WriteName(path, "someone else's");
+  EXPECT_FALSE(second->Delete(error));
+  EXPECT_EQ(ReadName(path), "someone else's");
 }
 
 }  // namespace

@@ -33,8 +33,16 @@ class InstallLogTest : public testing::Test {
     g_fakeTick = 0;
     g_sunk.clear();
     std::filesystem::remove_all(MachineFolder("Documents") + "/Orvane");
+    std::filesystem::remove_all(outside_);
     folder_ = MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log";
+    // The entry point makes the folder (GetDocumentsSubPath, link guard).
+    std::filesystem::create_directories(folder_);
+    std::filesystem::create_directories(outside_);
     path_ = AnsiToWide(folder_ + "/install.log");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(outside_, ignored);
   }
   std::string Contents() {
     std::string bytes;
@@ -42,6 +50,7 @@ class InstallLogTest : public testing::Test {
     return bytes;
   }
   std::string folder_;
+  const std::string outside_ = MachineRoot() + "/log-outside";
   std::wstring path_;
 };
 
@@ -71,12 +80,68 @@ TEST_F(InstallLogTest, PrefixIsRunTimeAndMessagesKeepTheirOwnLineEnds) {
   EXPECT_EQ(Contents(), kHeader + "01:02:05 : Test Mode : true\n\n100:00:00 : long run\n");
 }
 
-TEST_F(InstallLogTest, DeletedFolderIsCreatedAgain) {
+// What a user's process can plant at the log before the run: a link at the
+// name, a second (hard) link to another file, a link as the log folder. The
+// log takes none of them: the file they lead to is untouched, nothing is
+// made where they point, and the lines still reach the sink.
+TEST_F(InstallLogTest, ALinkOrASecondNameAtTheLogIsRefused) {
+  const std::string victim = outside_ + "/victim.txt";
+  const std::string log = folder_ + "/install.log";
+  const struct {
+    const char* what;
+    void (*plant)(const std::string& victim, const std::string& log, const std::string& folder,
+                  const std::string& outside);
+  } cases[] = {
+      {"a symbolic link at the name",
+       [](const std::string& v, const std::string& l, const std::string&, const std::string&) {
+         std::filesystem::create_symlink(v, l);
+       }},
+      {"a hard link at the name",
+       [](const std::string& v, const std::string& l, const std::string&, const std::string&) {
+         std::filesystem::create_hard_link(v, l);
+       }},
+      {"a link as the log folder",
+       [](const std::string&, const std::string&, const std::string& f, const std::string& o) {
+         std::filesystem::remove_all(f);
+         std::filesystem::create_directory_symlink(o, f);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_TRUE(WriteWholeFile(AnsiToWide(victim), "precious"));
+    c.plant(victim, log, folder_, outside_);
+    g_sunk.clear();
+    {
+      ILog planted(&FakeTick);
+      planted.SetLineSink(&RecordingSink);
+      planted.Init(path_);
+      planted.WriteLine("a line");
+    }
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(AnsiToWide(victim), bytes));
+    EXPECT_EQ(bytes, "precious");
+    EXPECT_FALSE(std::filesystem::exists(outside_ + "/install.log"));
+    EXPECT_EQ(g_sunk, std::vector<std::string>{"a line"});
+  }
+}
+
+// The file is held from Init on: a link swapped in for the log folder
+// during the run sends no line where it points; they go on into the file
+// that was opened.
+TEST_F(InstallLogTest, LinesGoToTheFileHeldFromInit) {
   ILog log(&FakeTick);
   log.Init(path_);
-  std::filesystem::remove_all(MachineFolder("Documents") + "/Orvane");
-  log.WriteLine("after the folder was deleted");
-  EXPECT_EQ(Contents(), "00:00:00 : after the folder was deleted\n");
+  const std::string away = MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log.away";
+  std::filesystem::rename(folder_, away);
+  std::filesystem::create_directory_symlink(outside_, folder_);
+  log.WriteLine("after the swap");
+  EXPECT_FALSE(std::filesystem::exists(outside_ + "/install.log"));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(AnsiToWide(away + "/install.log"), bytes));
+  EXPECT_EQ(bytes, kHeader + "00:00:00 : after the swap\n");
+  std::filesystem::remove(folder_);
+  std::filesystem::remove_all(away);
 }
 
 TEST_F(InstallLogTest, SinkSeesEveryTextEvenWithoutAFile) {
@@ -117,8 +182,9 @@ TEST_F(InstallLogTest, ConcurrentWritersKeepLinesWhole) {
 }
 
 TEST(WriteLogTest, FormatsThroughTheProcessLogAndCutsLongMessages) {
-  const std::wstring path =
-      AnsiToWide(MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log/write_log.log");
+  const std::string folder = MachineFolder("Documents") + "/Orvane/Orvane Downloader/Log";
+  std::filesystem::create_directories(folder);
+  const std::wstring path = AnsiToWide(folder + "/write_log.log");
   GetLog().Init(path);
   WriteLog("Window Version : %d,%d", 10, 0);
   const std::string huge(20000, 'x');

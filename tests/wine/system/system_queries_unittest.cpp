@@ -215,7 +215,7 @@ TEST(WindowsTextTest, AnsiRoundTrip) {
   EXPECT_EQ(LowerWide(L"SETUP_\u00C4\u0416.EXE"), L"setup_\u00E4\u0436.exe");
 }
 
-TEST(WindowsMiscTest, ProfileFileAndAppendMode) {
+TEST(WindowsMiscTest, ProfileFile) {
   ScopedTempTree tree(L"orvane-misc");
   ASSERT_TRUE(CreateDirectoryChain(tree.Root()));
   const std::wstring profile = tree.Root() + L"\\KesDebugConfig.ini";
@@ -224,17 +224,6 @@ TEST(WindowsMiscTest, ProfileFileAndAppendMode) {
   EXPECT_EQ(ReadProfileInt(profile, L"root", L"show_info_view", 0), 1);
   EXPECT_EQ(ReadProfileInt(profile, L"ROOT", L"setup_test_language", 0), 1049);
   EXPECT_EQ(ReadProfileInt(profile, L"root", L"missing", 7), 7);
-
-  // The append-only file is in text mode: a line end is stored as CR LF.
-  const std::wstring log = tree.Root() + L"\\append.txt";
-  {
-    AppendFile file(log);
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_TRUE(file.WriteText("line\n"));
-  }
-  std::string bytes;
-  ASSERT_TRUE(ReadWholeFile(log, bytes));
-  EXPECT_EQ(bytes, "line\r\n");
 }
 
 TEST(WindowsMiscTest, IdentifiersAndModulePath) {
