@@ -22,6 +22,11 @@ set(ORVANE_FALLBACK_MATCH_PRIMARY "dl.kestro.example" CACHE STRING
     "Substring that marks a URL on the maker's primary download server")
 set(ORVANE_DOWNLOAD_SITE_NAME "orvane-downloader.example" CACHE STRING
     "Site name placed into the download-failed text")
+# The names of the site values above, in this order (a release gives each).
+set(ORVANE_SITE_SETTING_NAMES
+    ORVANE_WEB_BASE_URL ORVANE_WEB_DOMAIN ORVANE_STATS_BASE_URL ORVANE_USERINFO_BASE_URL
+    ORVANE_MAKER_HOMEPAGE ORVANE_CDN_DOMAIN ORVANE_FALLBACK_MATCH_CDN ORVANE_FALLBACK_MATCH_STORAGE
+    ORVANE_FALLBACK_MATCH_PRIMARY ORVANE_DOWNLOAD_SITE_NAME)
 # Test setting, not a site value: a PEM file of CA certificates that the
 # download engine trusts for HTTPS instead of the system's roots (a test CA
 # for loopback mirrors). Empty, the default, for every shipped build.

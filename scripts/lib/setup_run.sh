@@ -66,6 +66,8 @@ RUN_DIR=$RUN_ROOT/build/loopback-run
 RUN_DATA_MIB=${RUN_DATA_MIB:-4}
 # Small files added to the sample package (pack-sample --data-files).
 RUN_DATA_FILES=${RUN_DATA_FILES:-0}
+# 1: the package's archive stores its files uncompressed (pack-sample --store).
+RUN_DATA_STORED=${RUN_DATA_STORED:-0}
 RUN_PORT=${RUN_PORT:-18611}
 run_hash=$(printf '%s' "$RUN_ROOT" | cksum | cut -d' ' -f1)
 RUN_NET=127.$((100 + run_hash % 100)).$((1 + run_hash / 100 % 250))
@@ -84,7 +86,9 @@ run_pac_pid=""
 RUN_MIRRORS=()
 for run_i in 1 2 3 4 5; do RUN_MIRRORS+=("http://$RUN_NET.$run_i:$RUN_PORT"); done
 # Named after its data, so a scenario that asks for other data gets its own.
-RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample-${RUN_DATA_MIB}m-${RUN_DATA_FILES}f.exe
+run_stored_mark=""
+[ "$RUN_DATA_STORED" = 1 ] && run_stored_mark=-stored
+RUN_PACKAGE=$RUN_BUILD/loopback/OrvaneDownloaderSample-${RUN_DATA_MIB}m-${RUN_DATA_FILES}f$run_stored_mark.exe
 RUN_DESCRIPTOR=$RUN_DIR/descriptor.xml
 RUN_STATS=$RUN_DIR/stats
 RUN_USER_INFO=$RUN_DIR/user-info
@@ -129,7 +133,8 @@ run_build_exe() {
   done
   run_quiet run_configure || return 1
   run_quiet cmake --build "$RUN_BUILD" -j "$(nproc)" --target sample_product || return 1
-  local stale=0 program
+  local stale=0 program store=()
+  [ "$RUN_DATA_STORED" = 1 ] && store=(--store)
   [ -f "$RUN_PACKAGE" ] || stale=1
   for program in "$RUN_BUILD/samples/uninstall.exe" "$RUN_BUILD/samples/product/"*.exe; do
     [ "$program" -nt "$RUN_PACKAGE" ] && stale=1
@@ -137,7 +142,7 @@ run_build_exe() {
   if [ "$stale" = 1 ]; then
     mkdir -p "$(dirname "$RUN_PACKAGE")"
     run_quiet bash "$RUN_ROOT/scripts/pack-sample" --host-build "$RUN_HOST_BUILD" --win-build "$RUN_BUILD" \
-      --data-mib "$RUN_DATA_MIB" --data-files "$RUN_DATA_FILES" --out "$RUN_PACKAGE" || return 1
+      --data-mib "$RUN_DATA_MIB" --data-files "$RUN_DATA_FILES" "${store[@]}" --out "$RUN_PACKAGE" || return 1
   fi
   # The descriptor is rewritten only when it changes, so an unchanged
   # package does not relink the exe.

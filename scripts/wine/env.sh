@@ -140,6 +140,11 @@ wine_wait() {
       wine_log "program still running after ${limit}s: ending it"
       kill "$WINE_PID" 2>/dev/null || true
       wineserver -k 2>/dev/null || true
+      # An emulated 32-bit process can outlive both: killed outright after
+      # 10 s, so a hung program costs the test its limit, not ctest's.
+      local i
+      for i in $(seq 1 50); do kill -0 "$WINE_PID" 2>/dev/null || break; sleep 0.2; done
+      kill -9 "$WINE_PID" 2>/dev/null || true
       wait "$WINE_PID" 2>/dev/null || true
       return 124
     fi

@@ -21,8 +21,9 @@
 
 REL_WIN_BUILD=${REL_WIN_BUILD:-$root/build/win32}
 REL_HOST_BUILD=${ORVANE_HOST_BUILD:-$root/build/host}
-# The release tests' own build folder of the setup (never build/win32).
-REL_BUILD_DIR=$root/build/release-test
+# The releases are variants of the product's Windows build: only their
+# settings and resources are compiled, the rest is the product's objects.
+REL_BUILD_DIR=$REL_WIN_BUILD
 rel_nginx_pid=""
 rel_trusted_thumbprint=""
 

@@ -11,8 +11,9 @@
 #    from a file), and an unsigned one whose report says so first;
 #  - each bad input gets its own error and leaves no release folder, also a
 #    failure as late as the signature check after the build.
-# The setup is built in build/release-test (scripts/release's build folder
-# of its own), the sample product comes from build/win32.
+# The releases are the release variant of build/win32 (scripts/release
+# --build-dir: only their settings and resources are compiled there), the
+# sample product comes from build/win32 too.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/scripts/lib/common.sh"
@@ -77,7 +78,7 @@ out=$scratch/release-1
 begin=$(date +%s)
 release_shimmed "${base[@]}" "${pkcs12[@]}" --out "$out" >"$scratch/release-1.log" 2>&1
 rc=$?
-echo "timing: the first release took $(($(date +%s) - begin)) s (the setup's build included)"
+echo "timing: the first release took $(($(date +%s) - begin)) s (the release variant's build included)"
 check "a signed release from a PKCS#12 file succeeds" [ "$rc" = 0 ] ||
   { tail -n 30 "$scratch/release-1.log" | sed 's/^/  | /'; exit 1; }
 sed 's/^/  | /' "$out/release-report.txt"

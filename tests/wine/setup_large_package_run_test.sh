@@ -6,7 +6,11 @@
 # left to its countdown; the sample product plus RUN_DATA_MIB MiB of random
 # bytes (default 505: the archive is then about 505 MiB, above 524,288,000
 # bytes) is downloaded from the five loopback mirrors, verified, unpacked
-# and started. The peak resident memory of the setup's process is sampled
+# and started. The archive stores its files uncompressed (7z method Copy):
+# the file path is chosen by the archive's size, and random bytes would not
+# compress anyway, so the package is made in seconds instead of minutes of
+# LZMA; the compressed methods are the other scenarios' and the unit tests'.
+# The peak resident memory of the setup's process is sampled
 # from /proc while it runs (where 32-bit code is emulated this includes the
 # emulator's own share) and printed beside the archive's size.
 #
@@ -15,7 +19,7 @@
 # Usage: bash tests/wine/setup_large_package_run_test.sh
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-export RUN_DATA_MIB=${RUN_DATA_MIB:-505}
+export RUN_DATA_MIB=${RUN_DATA_MIB:-505} RUN_DATA_STORED=1
 source "$root/tests/wine/setup_run_prologue.sh"
 rm -f "$RUN_PACKAGE"
 trap 'run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini" "$RUN_PACKAGE"' EXIT

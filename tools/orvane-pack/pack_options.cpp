@@ -33,6 +33,10 @@ bool TakeValue(int argc, char** argv, int& i, std::string& target, std::string& 
 bool ParseBuild(int argc, char** argv, PackOptions& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--store") {
+      options.store = true;
+      continue;
+    }
     std::string* target = nullptr;
     PackageText field = PackageText::kFolderName;
     if (option == "--uninstaller") target = &options.uninstaller;
@@ -73,7 +77,7 @@ const char* PackUsage() {
   return "usage: orvane-pack --uninstaller EXE --folder DIR --out PACKAGE\n"
          "                   [--folder-name T] [--registry-name T] [--version T]\n"
          "                   [--display-name T] [--release-date T] [--web-address T]\n"
-         "                   [--rights T] [--7zz PROGRAM]\n"
+         "                   [--rights T] [--store] [--7zz PROGRAM]\n"
          "       orvane-pack --inspect PACKAGE\n"
          "       orvane-pack --extract PACKAGE FOLDER\n"
          "\n"
@@ -83,7 +87,9 @@ const char* PackUsage() {
          "the header holds the offsets and sizes of both parts, the MD5 of the\n"
          "uninstaller's bytes as the package holds them, and the texts: default program\n"
          "folder (63 bytes at most), registry name (63), version (31), display name (15),\n"
-         "release date (15), web address (127) and rights notice (3654).\n"
+         "release date (15), web address (127) and rights notice (3654). --store\n"
+         "archives the files without compressing them (method Copy): a large test\n"
+         "package is made in the time its bytes take to copy.\n"
          "\n"
          "--inspect prints a package's header and checks its offsets, signature, digest\n"
          "and archive; --extract unpacks it as the setup does, uninstall.exe included.\n"

@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+#include <vector>
 
-#include "run_program.h"
 #include "install/package_header.h"
+#include "run_program.h"
 #include "system/md5.h"
+#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -16,13 +17,6 @@ namespace {
 
 // The uninstaller must be a DOS executable long enough to hold the offset.
 constexpr size_t kSmallestUninstaller = 64;
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
 
 // A private folder for the archive, removed when the builder ends.
 class ScratchFolder {
@@ -49,7 +43,7 @@ class ScratchFolder {
 
 bool BuildPackage(const PackOptions& options, std::string& error) {
   std::string uninstaller;
-  if (!ReadFile(options.uninstaller, uninstaller)) {
+  if (!ReadWholeFile(options.uninstaller, uninstaller)) {
     error = "cannot read \"" + options.uninstaller + "\"";
     return false;
   }
@@ -75,10 +69,12 @@ bool BuildPackage(const PackOptions& options, std::string& error) {
   const std::string archivePath = scratch.Path() + "/package.7z";
   // Everything in the folder, names relative to it, hidden files included.
   const std::string program = options.sevenZip.empty() ? "7zz" : options.sevenZip;
-  const int archived = RunProgram({program, "a", "-t7z", "-bd", "-bso0", "-bsp0", archivePath, "."},
-                                  fs::absolute(options.folder).string());
+  std::vector<std::string> command = {program, "a", "-t7z", "-bd", "-bso0", "-bsp0"};
+  if (options.store) command.push_back("-mx0");
+  command.insert(command.end(), {archivePath, "."});
+  const int archived = RunProgram(command, fs::absolute(options.folder).string());
   std::string archive;
-  if (archived != 0 || !ReadFile(archivePath, archive)) {
+  if (archived != 0 || !ReadWholeFile(archivePath, archive)) {
     error = program + " could not archive \"" + options.folder + "\" (exit code " +
             std::to_string(archived) + ")";
     return false;

@@ -1,11 +1,10 @@
 #include "package_report.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "install/package_header.h"
 #include "system/md5.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -39,12 +38,11 @@ bool Inside(uint64_t offset, uint64_t size, uint64_t length) {
 }  // namespace
 
 bool InspectPackage(const std::string& path, std::ostream& out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
     out << "error: cannot read " << path << "\n";
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const uint64_t length = bytes.size();
   out << "package: " << path << " (" << length << " bytes)\n";
   if (length < kPackageHeaderOffsetPosition + 8) {

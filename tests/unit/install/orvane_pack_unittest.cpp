@@ -47,17 +47,19 @@ class OrvanePackTest : public ::testing::Test {
     return code;
   }
 
-  int Build(const std::string& package) {
-    return Pack({"--uninstaller",   root_ + "/uninstall.exe",
-                 "--folder",        src_,
-                 "--out",           package,
-                 "--folder-name",   "Orvane Downloader",
-                 "--registry-name", "Orvane Downloader",
-                 "--version",       "1.0.6.0",
-                 "--display-name",  "Orvane",
-                 "--release-date",  "01/09/2022",
-                 "--web-address",   "https://www.orvane.example/",
-                 "--rights",        "Copyright (C) Kestro"});
+  int Build(const std::string& package, bool store = false) {
+    std::vector<std::string> args = {"--uninstaller",   root_ + "/uninstall.exe",
+                                     "--folder",        src_,
+                                     "--out",           package,
+                                     "--folder-name",   "Orvane Downloader",
+                                     "--registry-name", "Orvane Downloader",
+                                     "--version",       "1.0.6.0",
+                                     "--display-name",  "Orvane",
+                                     "--release-date",  "01/09/2022",
+                                     "--web-address",   "https://www.orvane.example/",
+                                     "--rights",        "Copyright (C) Kestro"};
+    if (store) args.push_back("--store");
+    return Pack(args);
   }
 
   std::string root_;
@@ -65,54 +67,69 @@ class OrvanePackTest : public ::testing::Test {
   std::string uninstaller_;
 };
 
+// Compressed (7zz's default) and stored (--store, the large test packages):
+// either way the layout the setup reads, and the setup's extractor gives
+// the folder back.
 TEST_F(OrvanePackTest, BuildInspectExtractRoundTrip) {
-  const std::string package = root_ + "/package.exe";
-  ASSERT_EQ(Build(package), 0);
+  for (const bool store : {false, true}) {
+    SCOPED_TRACE(store ? "stored" : "compressed");
+    const std::string package = root_ + (store ? "/stored.exe" : "/package.exe");
+    ASSERT_EQ(Build(package, store), 0);
 
-  // The layout the setup reads.
-  const std::string bytes = ReadBytes(package);
-  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  ASSERT_EQ(ReadLittleEndian64(data + kPackageHeaderOffsetPosition), uninstaller_.size());
-  PackageHeader header;
-  std::copy(data + uninstaller_.size(), data + uninstaller_.size() + kPackageHeaderSize,
-            header.Data());
-  EXPECT_EQ(header.Signature(), "HVmarkPP");
-  EXPECT_EQ(header.UninstallerOffset(), 0u);
-  EXPECT_EQ(header.UninstallerSize(), uninstaller_.size());
-  EXPECT_EQ(header.ArchiveOffset(), uninstaller_.size() + kPackageHeaderSize);
-  EXPECT_EQ(header.ArchiveOffset() + header.ArchiveSize(), bytes.size());
-  // The uninstaller's bytes outside the offset word are unchanged; the digest
-  // is that of the bytes as the package holds them.
-  EXPECT_EQ(bytes.substr(0, 32), uninstaller_.substr(0, 32));
-  EXPECT_EQ(bytes.substr(40, uninstaller_.size() - 40), uninstaller_.substr(40));
-  EXPECT_EQ(header.UninstallerMd5(), Md5Digest(bytes.data(), uninstaller_.size()));
-  EXPECT_EQ(header.Text(PackageText::kFolderName), "Orvane Downloader");
-  EXPECT_EQ(header.Text(PackageText::kReleaseDate), "01/09/2022");
-  EXPECT_EQ(header.Text(PackageText::kRightsNotice), "Copyright (C) Kestro");
+    // The layout the setup reads.
+    const std::string bytes = ReadBytes(package);
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    ASSERT_EQ(ReadLittleEndian64(data + kPackageHeaderOffsetPosition), uninstaller_.size());
+    PackageHeader header;
+    std::copy(data + uninstaller_.size(), data + uninstaller_.size() + kPackageHeaderSize,
+              header.Data());
+    EXPECT_EQ(header.Signature(), "HVmarkPP");
+    EXPECT_EQ(header.UninstallerOffset(), 0u);
+    EXPECT_EQ(header.UninstallerSize(), uninstaller_.size());
+    EXPECT_EQ(header.ArchiveOffset(), uninstaller_.size() + kPackageHeaderSize);
+    EXPECT_EQ(header.ArchiveOffset() + header.ArchiveSize(), bytes.size());
+    // The uninstaller's bytes outside the offset word are unchanged; the digest
+    // is that of the bytes as the package holds them.
+    EXPECT_EQ(bytes.substr(0, 32), uninstaller_.substr(0, 32));
+    EXPECT_EQ(bytes.substr(40, uninstaller_.size() - 40), uninstaller_.substr(40));
+    EXPECT_EQ(header.UninstallerMd5(), Md5Digest(bytes.data(), uninstaller_.size()));
+    EXPECT_EQ(header.Text(PackageText::kFolderName), "Orvane Downloader");
+    EXPECT_EQ(header.Text(PackageText::kReleaseDate), "01/09/2022");
+    EXPECT_EQ(header.Text(PackageText::kRightsNotice), "Copyright (C) Kestro");
+    // The product's 5000 equal bytes shrink to a few when compressed; stored,
+    // every byte is in the archive.
+    if (store) {
+      EXPECT_GT(header.ArchiveSize(), 5000u);
+    } else {
+      EXPECT_LT(header.ArchiveSize(), 1000u);
+    }
 
-  std::string report;
-  ASSERT_EQ(Pack({"--inspect", package}, &report), 0) << report;
-  for (const char* line :
-       {"header offset: 3000\n", "signature: HVmarkPP\n", "folder name: Orvane Downloader\n",
-        "registry name: Orvane Downloader\n", "version: 1.0.6.0\n", "display name: Orvane\n",
-        "web address: https://www.orvane.example/\n", "checks: passed\n"}) {
-    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    std::string report;
+    ASSERT_EQ(Pack({"--inspect", package}, &report), 0) << report;
+    for (const char* line :
+         {"header offset: 3000\n", "signature: HVmarkPP\n", "folder name: Orvane Downloader\n",
+          "registry name: Orvane Downloader\n", "version: 1.0.6.0\n", "display name: Orvane\n",
+          "web address: https://www.orvane.example/\n", "checks: passed\n"}) {
+      EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    }
+
+    const std::string out = root_ + (store ? "/extracted-stored" : "/extracted");
+    ASSERT_EQ(Pack({"--extract", package, out}), 0);
+    auto tree = ReadTree(out);
+    EXPECT_EQ(tree["uninstall.exe"], bytes.substr(0, uninstaller_.size()));
+    EXPECT_EQ(tree["uninstall.exe.bin"], bytes.substr(uninstaller_.size(), kPackageHeaderSize));
+    tree.erase("uninstall.exe");
+    tree.erase("uninstall.exe.bin");
+    EXPECT_EQ(tree, ReadTree(src_));
+
+    // The setup's reader in this process takes it as well.
+    const std::string installed = root_ + (store ? "/installed-stored" : "/installed");
+    EXPECT_EQ(UnpackPackage(AnsiToWide(package).c_str(), nullptr, AnsiToWide(installed).c_str(),
+                            true, false)
+                  .code,
+              kS_OK);
+    EXPECT_EQ(ReadTree(installed), ReadTree(src_));
   }
-
-  const std::string out = root_ + "/extracted";
-  ASSERT_EQ(Pack({"--extract", package, out}), 0);
-  auto tree = ReadTree(out);
-  EXPECT_EQ(tree["uninstall.exe"], bytes.substr(0, uninstaller_.size()));
-  EXPECT_EQ(tree["uninstall.exe.bin"], bytes.substr(uninstaller_.size(), kPackageHeaderSize));
-  tree.erase("uninstall.exe");
-  tree.erase("uninstall.exe.bin");
-  EXPECT_EQ(tree, ReadTree(src_));
-
-  // The setup's reader in this process takes it as well.
-  const std::wstring path = AnsiToWide(package);
-  const std::wstring folder = AnsiToWide(root_ + "/installed");
-  EXPECT_EQ(UnpackPackage(path.c_str(), nullptr, folder.c_str(), true, false).code, kS_OK);
-  EXPECT_EQ(ReadTree(root_ + "/installed"), ReadTree(src_));
 }
 
 TEST_F(OrvanePackTest, InspectFindsDamage) {
