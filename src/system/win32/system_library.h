@@ -7,11 +7,10 @@
 namespace win32 {
 
 // First thing in the entry point: every later load by bare name (LoadLibrary,
-// the delay-load helper, what Windows' own DLLs load in turn) searches
-// System32 only, and the current folder is out of the search. Where the
-// system lacks SetDefaultDllDirectories (Windows 7 without its update) only
-// the current folder is taken out; LoadSystemLibrary and the delay-load hook
-// still name System32 themselves.
+// what Windows' own DLLs load in turn) searches System32 only, and the
+// current folder is out of the search. Where the system lacks
+// SetDefaultDllDirectories (Windows 7 without its update) only the current
+// folder is taken out; LoadSystemLibrary still names System32 itself.
 void RestrictDllSearchToSystem32();
 
 // The DLL `name` (a bare file name) from System32, or null.
