@@ -24,9 +24,10 @@ known="advapi32 comdlg32 gdi32 imm32 kernel32 msvcrt normaliz ole32 oleaut32 psa
        shlwapi user32 wldap32 ws2_32"
 # Still imported directly, not yet delay-loaded: MinGW's delay-import stubs
 # (dlltool -y) are dropped by the link and their first call jumps to 0. The
-# loader resolves these before the setup's first instruction, so they are
-# neither planted nor counted here until they are loaded from System32.
-imported_not_known="bcrypt comctl32 crypt32 netapi32 secur32"
+# loader resolves these, and what they import in turn (under Wine: dnsapi,
+# iphlpapi, msimg32, uxtheme), before the setup's first instruction, so
+# they are neither planted nor counted here until they load from System32.
+imported_not_known="bcrypt comctl32 crypt32 netapi32 secur32 dnsapi iphlpapi msimg32 uxtheme"
 # What the setup loads itself, delay-loads, or Windows' DLLs load for it.
 # Not version.dll: Wine's own user32 imports it, so Wine loads it while it
 # starts the process, before any of the setup's code runs (Windows takes a
