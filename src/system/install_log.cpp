@@ -50,7 +50,7 @@ void ILog::WriteLine(const char* text) {
       Append(line);
     }
   }
-  if (lineSink_ != nullptr) lineSink_(text);
+  if (const LogLineSink sink = lineSink_.load()) sink(text);
 }
 
 bool ILog::Append(const std::string& bytes) {

@@ -6,6 +6,7 @@
 // or on its way, one link only, no second writer) and every line goes
 // through that handle, so a link planted later sends no line elsewhere.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,8 @@ class ILog {
   std::wstring path_;
   std::unique_ptr<HeldFile> file_;  // (fileLock_)
   uint32_t startTick_ = 0;
-  LogLineSink lineSink_ = nullptr;
+  // Set by one thread while workers log: read and written whole.
+  std::atomic<LogLineSink> lineSink_{nullptr};
   LogTickSource tickSource_;
   // Whole lines under concurrent writers: one writer at a time.
   std::mutex fileLock_;

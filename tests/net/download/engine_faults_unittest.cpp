@@ -73,8 +73,8 @@ TEST_F(EngineTest, ARunWithOnlyARangeIgnoringCorruptMirrorEnds) {
 TEST_F(EngineTest, AWriteErrorEndsTheRunWithoutMovingRanges) {
   MakePackage(kPackageSize);
   ASSERT_TRUE(StartMirrors({{}, {}}));
+  LogCapture log;  // outlives the downloader, whose workers log until it ends
   auto downloader = NewDownloader();
-  LogCapture log;
   ProgressSnapshot snapshot;
   {
     FileSizeLimit limit(1048576);
