@@ -11,6 +11,7 @@
 #include "resources/resource_ids.h"
 #include "setup/install_animation.h"
 #include "setup/page_layout.h"
+#include "setup/setup_focus_order.h"
 #include "system/install_log.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
@@ -289,6 +290,20 @@ void SetupDlg::CreateControls() {
   if (pathEdit_ != nullptr) {
     SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), TRUE);
   }
+  keyboard_ = std::make_unique<DialogKeyboard>(
+      MakeSetupKeyFocus(),
+      [this](int id) { return dynamic_cast<ButtonCtrlEx*>(Control(static_cast<SetupControl>(id))); },
+      [this](int id) { return id == kCtrlPathEdit ? pathEdit_ : nullptr; });
+  keyboard_->Attach(window_);
+  DialogKeyboard::RouteKeysFromBox(pathEdit_);
+  accessibility_ = std::make_unique<SkinAccessibility>(
+      window_, [this] { return AccessibleItems(); },
+      [this](int id) {
+        if (auto* c = dynamic_cast<ButtonCtrlEx*>(Control(static_cast<SetupControl>(id)))) {
+          PressLikeClick(*c);
+        }
+      });
+  keyboard_->SetOnFocus([this](int id) { accessibility_->AnnounceFocus(id); });
 }
 
 void SetupDlg::FitInstallButton() {
@@ -377,6 +392,8 @@ INT_PTR SetupDlg::RouteMouse(UINT message, LPARAM lParam) {
 
 INT_PTR SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!controller_) return 0;
+  INT_PTR keyResult = 0;
+  if (keyboard_ && keyboard_->OnMessage(message, wParam, lParam, keyResult)) return keyResult;
   switch (message) {
     case WM_CLOSE:
       controller_->OnClose();
@@ -387,9 +404,24 @@ INT_PTR SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(window_, nullptr, FALSE);
       UpdateWindow(window_);
       return 1;
+    case WM_GETOBJECT: {
+      LRESULT object = 0;
+      if (!accessibility_ || !accessibility_->OnGetObject(wParam, lParam, object)) return 0;
+      SetWindowLongPtrW(window_, DWLP_MSGRESULT, object);
+      return 1;
+    }
     case WM_TIMER:
       if (wParam == kRepaintTimer) {
-        if (controller_->Flow().Page() == kPageWorking) Invalidate();
+        if (controller_->Flow().Page() == kPageWorking) {
+          Invalidate();
+          const int percent = controller_->Download().Finished()
+                                  ? controller_->InstallProgress() / 10
+                                  : controller_->Download().Percent();
+          if (percent != announcedPercent_ && accessibility_) {
+            announcedPercent_ = percent;
+            accessibility_->AnnounceValue(kCtrlLogo);
+          }
+        }
       } else {
         controller_->OnTimer(static_cast<int>(wParam));
         Invalidate();  // the countdown line changed
@@ -758,6 +790,8 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
       DrawFailurePage(canvas);
       break;
   }
+  std::lock_guard<std::recursive_mutex> hold(controlsLock_);
+  keyboard_->DrawMark(canvas, GetProductConfig()->GetTextColors().accent);
 }
 
 void SetupDlg::OnPaint() {

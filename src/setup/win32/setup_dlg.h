@@ -21,6 +21,8 @@
 #include "ui/control_input.h"
 #include "ui/static_ctrl.h"
 #include "ui/win32/common_dlg.h"
+#include "ui/win32/dialog_keyboard.h"
+#include "ui/win32/skin_accessible.h"
 #include "ui/win32/skin_drawing.h"
 
 // The window the controller sees (ISetupWindow) is this class's own business:
@@ -98,6 +100,13 @@ class SetupDlg : public CommonDlg, private ISetupWindow {
   std::unique_ptr<HyLinkCtrlEx> licenseLink_, privacyLink_;
   HWND pathEdit_ = nullptr;
   ControlInput input_;
+  // Tab, Enter and Space over the controls (setup_focus_order).
+  std::unique_ptr<DialogKeyboard> keyboard_;
+  // What a screen reader is told (setup_dlg_accessible.cpp), and the
+  // progress it was last told.
+  std::vector<AccItem> AccessibleItems() const;
+  std::unique_ptr<SkinAccessibility> accessibility_;
+  int announcedPercent_ = -1;
   // Controls change on the installation worker too (SetPage) while the
   // window thread paints.
   mutable std::recursive_mutex controlsLock_;

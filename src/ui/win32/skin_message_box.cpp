@@ -53,6 +53,18 @@ INT_PTR SkinMessageBox::OnInitDialog(HWND window) {
   font_ = CreateSkinFont(14, false, window, SkinCjkFaceName());
   art.font = FromHandle(font_.get());
   model_ = std::make_unique<SkinMessageBoxModel>(&skinWindow_, mode_, texts_, art);
+  // In reading order: the close mark, then the buttons; the first is the
+  // default.
+  enum { kClose, kFirst, kSecond };
+  keyboard_ = std::make_unique<DialogKeyboard>(
+      KeyFocus({{kClose}, {kFirst}, {kSecond}}, kFirst),
+      [this](int id) -> ButtonCtrlEx* {
+        if (id == kClose) return &model_->CloseButton();
+        if (id == kFirst) return &model_->FirstButton();
+        return mode_ == kSkinMessageTwoButtons ? &model_->SecondButton() : nullptr;
+      },
+      nullptr);
+  keyboard_->Attach(window);
   return 1;
 }
 
@@ -87,7 +99,9 @@ INT_PTR SkinMessageBox::RouteMouse(UINT message, LPARAM lParam) {
   return taken;
 }
 
-INT_PTR SkinMessageBox::OnMessage(UINT message, WPARAM, LPARAM lParam) {
+INT_PTR SkinMessageBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  INT_PTR keyResult = 0;
+  if (keyboard_ && keyboard_->OnMessage(message, wParam, lParam, keyResult)) return keyResult;
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -108,7 +122,10 @@ INT_PTR SkinMessageBox::OnCommand(WPARAM wParam, LPARAM) {
 }
 
 void SkinMessageBox::PaintOn(HDC dc) {
-  PaintInMemory(dc, [this](ISkinCanvas& canvas) { model_->Paint(canvas); });
+  PaintInMemory(dc, [this](ISkinCanvas& canvas) {
+    model_->Paint(canvas);
+    if (keyboard_) keyboard_->DrawMark(canvas, SkinMessageBoxModel::kTitleBand);
+  });
 }
 
 void SkinMessageBox::OnPaint() {

@@ -10,6 +10,7 @@
 
 #include "ui/skin_message_box_model.h"
 #include "ui/win32/common_dlg.h"
+#include "ui/win32/dialog_keyboard.h"
 #include "ui/win32/skin_drawing.h"
 
 class SkinMessageBox : public CommonDlg {
@@ -36,6 +37,8 @@ class SkinMessageBox : public CommonDlg {
   BMData icon_;
   gdi::Font font_;
   std::unique_ptr<SkinMessageBoxModel> model_;
+  // Tab among the close mark and the buttons, Enter and Space press.
+  std::unique_ptr<DialogKeyboard> keyboard_;
 };
 
 // One button: 1612 for the close mark, 1629 for the button, 1628 when the

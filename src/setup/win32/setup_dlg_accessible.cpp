@@ -1,0 +1,68 @@
+// The setup window as a screen reader sees it (SkinAccessibility): its
+// skinned controls in reading order with their roles, and on the working
+// page the progress circle as a progress bar.
+#include <string>
+#include <vector>
+
+#include "config/localized_text.h"
+#include "setup/win32/setup_dlg.h"
+
+namespace {
+
+struct AccessibleControl {
+  SetupControl id;
+  AccRole role;
+};
+constexpr AccessibleControl kAccessibleControls[] = {
+    {kCtrlMinimizeButton, AccRole::kPushButton}, {kCtrlCloseButton, AccRole::kPushButton},
+    {kCtrlVersionLabel, AccRole::kStaticText},   {kCtrlCountdownText, AccRole::kStaticText},
+    {kCtrlInstallButton, AccRole::kPushButton},  {kCtrlCustomCheck, AccRole::kCheckBox},
+    {kCtrlAcceptCheck, AccRole::kCheckBox},      {kCtrlLicenseLink, AccRole::kLink},
+    {kCtrlBrowseButton, AccRole::kPushButton},   {kCtrlDesktopCheck, AccRole::kCheckBox},
+    {kCtrlRunAfterCheck, AccRole::kCheckBox},    {kCtrlJoinCheck, AccRole::kCheckBox},
+    {kCtrlPrivacyLink, AccRole::kLink},
+};
+
+// The corner buttons show only a picture: they take the names the system
+// gives the same commands in the window's menu, in the system's language
+// ("&Close\tAlt+F4" read as "Close").
+std::wstring SystemMenuName(HWND window, UINT command) {
+  wchar_t text[128] = {};
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (menu == nullptr || GetMenuStringW(menu, command, text, 128, MF_BYCOMMAND) <= 0) return {};
+  std::wstring name;
+  for (const wchar_t* c = text; *c != L'\0' && *c != L'\t'; ++c) {
+    if (*c != L'&') name += *c;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<AccItem> SetupDlg::AccessibleItems() const {
+  std::vector<AccItem> items;
+  const int focused = keyboard_ ? keyboard_->Focused() : -1;
+  {
+    std::lock_guard<std::recursive_mutex> hold(controlsLock_);
+    for (const AccessibleControl& a : kAccessibleControls) {
+      const CommonCtrl* c = Control(a.id);
+      if (c == nullptr || !c->IsVisible()) continue;
+      std::wstring picture;
+      if (a.id == kCtrlCloseButton) picture = SystemMenuName(window_, SC_CLOSE);
+      if (a.id == kCtrlMinimizeButton) picture = SystemMenuName(window_, SC_MINIMIZE);
+      if (a.id == kCtrlBrowseButton) picture = GetLocalizedText(TextId::kSelectFolder);
+      if (a.role == AccRole::kStaticText && c->GetText().empty()) continue;
+      items.push_back(DescribeControl(a.id, *c, a.role, a.id == focused, picture));
+    }
+  }
+  if (controller_ && controller_->Flow().Page() == kPageWorking && logo_) {
+    const bool downloading = !controller_->Download().Finished();
+    const int percent =
+        downloading ? controller_->Download().Percent() : controller_->InstallProgress() / 10;
+    items.push_back(DescribeProgress(
+        kCtrlLogo, logo_->GetRect().ToSkinRect(),
+        GetLocalizedText(downloading ? TextId::kDownloadingSetupFile : TextId::kInstalling),
+        percent));
+  }
+  return items;
+}
