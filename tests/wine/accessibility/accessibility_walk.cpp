@@ -1,0 +1,74 @@
+// Walks a window as a screen reader does, for tests/wine/setup_accessibility_test.sh:
+//   orvane_accessibility_walk.exe "WINDOW TITLE" RESULT-FILE
+// AccessibleObjectFromWindow on the window's client, then the client and
+// each child: one line each, in UTF-8,
+//   CHILD<TAB>ROLE<TAB>STATE<TAB>NAME<TAB>VALUE
+// with ROLE and STATE the numbers the object answers (0 when it answers
+// none). Exit code 2: no such window; 3: no accessible object.
+#include <windows.h>
+// After windows.h:
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const wchar_t* text, int length) {
+  if (text == nullptr || length <= 0) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, &out[0], size, nullptr, nullptr);
+  return out;
+}
+
+std::string Take(BSTR text) {
+  std::string out = text != nullptr ? Utf8(text, static_cast<int>(SysStringLen(text))) : "";
+  SysFreeString(text);
+  return out;
+}
+
+long Number(IAccessible* object, VARIANT child, bool role) {
+  VARIANT answer;
+  VariantInit(&answer);
+  const HRESULT hr = role ? object->get_accRole(child, &answer) : object->get_accState(child, &answer);
+  const long value = SUCCEEDED(hr) && answer.vt == VT_I4 ? answer.lVal : 0;
+  VariantClear(&answer);
+  return value;
+}
+
+void Line(FILE* out, IAccessible* object, long id) {
+  VARIANT child;
+  VariantInit(&child);
+  child.vt = VT_I4;
+  child.lVal = id;
+  BSTR name = nullptr, value = nullptr;
+  object->get_accName(child, &name);
+  object->get_accValue(child, &value);
+  std::fprintf(out, "%ld\t%ld\t%ld\t%s\t%s\n", id, Number(object, child, true),
+               Number(object, child, false), Take(name).c_str(), Take(value).c_str());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 1;
+  HWND window = FindWindowW(nullptr, argv[1]);
+  if (window == nullptr) return 2;
+  CoInitialize(nullptr);
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&object))) ||
+      object == nullptr) {
+    return 3;
+  }
+  FILE* out = _wfopen(argv[2], L"wb");
+  if (out == nullptr) return 1;
+  long count = 0;
+  object->get_accChildCount(&count);
+  for (long id = 0; id <= count; ++id) Line(out, object, id);
+  std::fclose(out);
+  object->Release();
+  CoUninitialize();
+  return 0;
+}
