@@ -8,7 +8,7 @@
 # the install button (push button, focused), the custom switch (check box).
 # Tab moves the focus to the switch (announced; the walk shows it focused);
 # Space opens the options: the agreement (check box, ticked), its link
-# (link), the folder button (push button named with text 25), the three
+# (link), the folder button (push button named with text 17, the folder dialog's line), the three
 # boxes; Space on the agreement unticks it and the install button is
 # unavailable. Then, by keys, the run: on the working page the progress
 # circle is a progress bar with the percentage as its value, and page 2
@@ -77,7 +77,7 @@ walk
 check "Space: the custom switch is ticked (the options open)" item "Custom" $ROLE_CHECK $STATE_CHECKED set
 check "the agreement: a check box, ticked" item "Accept" $ROLE_CHECK $STATE_CHECKED set
 check "its link: a link" item "User License Agreement" $ROLE_LINK
-check "the folder button: a push button named with text 25" item "$(run_table_text enu 25)" $ROLE_BUTTON
+check "the folder button: a push button named with text 17 (the folder dialog's)" item "$(run_table_text enu 17)" $ROLE_BUTTON
 check "the desktop box: a check box" item "Create a desktop shortcut" $ROLE_CHECK
 check "the start-after box: a check box, ticked" item "Start Orvane Downloader when installation finishes" $ROLE_CHECK $STATE_CHECKED set
 check "the join box: a check box" item "Join" $ROLE_CHECK

@@ -3,8 +3,10 @@
 # English, German, Russian, Japanese, Simplified Chinese and Polish, and the
 # info view, opened by the test program orvane_skin_ui_probe.exe (built beside
 # the setup) and driven with xdotool: each button, the close mark and Escape,
-# with the answers checked. Screenshots go to build/screens; a blank or uniform one
-# fails the test.
+# with the answers checked; some boxes are answered by keys (Space, Enter, Tab
+# then Enter), and the German question box is walked as a screen reader
+# walks it. Screenshots go to build/screens; a blank or uniform one fails the
+# test.
 set -uo pipefail
 setup_exe=$(readlink -f "$1")
 probe="$(dirname "$setup_exe")/orvane_skin_ui_probe.exe"
@@ -19,6 +21,7 @@ check() { # description, command...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 [ -f "$probe" ] || { echo "FAILED: $probe is missing"; exit 1; }
+[ -f "$(dirname "$setup_exe")/orvane_accessibility_walk.exe" ] || { echo "FAILED: the walker is missing"; exit 1; }
 
 wine_prepare || exit 1
 xvfb_start || exit 1
@@ -58,11 +61,13 @@ shoot() { # window file
 
 langs=(1033 1031 1049 1041 2052 1045)
 tags=(en de ru ja zh-CN pl)
-# What is done to each box, and what the entry function must answer.
-show_actions=(button close escape button close escape)
-ask_actions=(first second close escape first second)
-declare -A show_answer=([button]=1629 [close]=1612 [escape]=1628)
-declare -A ask_answer=([first]=1629 [second]=1630 [close]=1630 [escape]=1630)
+# What is done to each box, and what the entry function must answer. By
+# keys: Space presses the focused button (the first at first), Enter too;
+# Tab from the one button goes round to the close mark, which Enter presses.
+show_actions=(button close escape space tabenter escape)
+ask_actions=(first second close escape enter second)
+declare -A show_answer=([button]=1629 [close]=1612 [escape]=1628 [space]=1629 [tabenter]=1612)
+declare -A ask_answer=([first]=1629 [second]=1630 [close]=1630 [escape]=1630 [enter]=1629)
 declare -A point=([button]="240 198" [first]="310 198" [second]="420 198" [close]="469 10")
 
 steps=()
@@ -117,11 +122,42 @@ drag_checks() { # window
 act() { # window action
   if [ "$2" = escape ]; then
     wine_key "$1" Escape
+  elif [ "$2" = space ] || [ "$2" = enter ]; then
+    wine_key "$1" "$([ "$2" = space ] && echo space || echo Return)"
+  elif [ "$2" = tabenter ]; then
+    wine_key "$1" Tab
+    sleep 0.3
+    wine_key "$1" Return
   else
     # shellcheck disable=SC2086
     set -- "$1" ${point[$2]}
     xdotool mousemove --window "$1" "$2" "$3" sleep 0.3 click 1
   fi
+}
+
+# The German two-button box as a screen reader finds it (another process,
+# orvane_accessibility_walk.exe): the client named with the box's title,
+# the question as static text, the close mark and both buttons as push
+# buttons, the first focused; Tab moves the focus to the second.
+walker="$(dirname "$setup_exe")/orvane_accessibility_walk.exe"
+tree=$(dirname "$results")/tree.txt
+walk_box() { rm -f "$tree"; wine "$walker" "Orvane Downloader" "$(winepath -w "$tree" 2>/dev/null)" >/dev/null 2>&1; [ -s "$tree" ]; }
+row() { tr -d '\r' <"$tree" | awk -F'\t' -v n="$1" '$4 == n { print $2, $3 }' | head -1; }
+focused() { local role state; read -r role state <<<"$(row "$1")"; [ "$role" = 43 ] && [ $((state & 4)) -ne 0 ]; }
+unfocused() { local role state; read -r role state <<<"$(row "$1")"; [ "$role" = 43 ] && [ $((state & 4)) -eq 0 ]; }
+accessible_box() { # window
+  check "the box answers the walker" walk_box || return
+  check "... its client named with the title" bash -c '[ "$(tr -d "\r" <"$0" | awk -F"\t" "\$1 == 0 { print \$2, \$4 }")" = "10 Orvane Downloader" ]' "$tree"
+  check "... the question as static text" bash -c 'tr -d "\r" <"$0" | awk -F"\t" "\$2 == 41 && length(\$4) > 20" | grep -q .' "$tree"
+  check "... the close mark a push button" unfocused Close
+  check "... \"Ja\" a push button, focused" focused Ja
+  check "... \"Nein\" a push button, not focused" unfocused Nein
+  wine_key "$1" Tab
+  sleep 0.5
+  walk_box
+  check "Tab: \"Nein\" focused" focused Nein
+  check "... \"Ja\" no more" unfocused Ja
+  cp "$tree" "$screens/skin-message-de-ask-accessible.txt"
 }
 
 n=0
@@ -141,6 +177,9 @@ for i in "${!langs[@]}"; do
       press_with_looks "$window"
     elif [ "$i" = 0 ]; then
       drag_checks "$window"
+      act "$window" "$action"
+    elif [ "$i" = 1 ] && [ "$kind" = ask ]; then
+      accessible_box "$window"
       act "$window" "$action"
     else
       act "$window" "$action"

@@ -23,20 +23,6 @@ constexpr AccessibleControl kAccessibleControls[] = {
     {kCtrlPrivacyLink, AccRole::kLink},
 };
 
-// The corner buttons show only a picture: they take the names the system
-// gives the same commands in the window's menu, in the system's language
-// ("&Close\tAlt+F4" read as "Close").
-std::wstring SystemMenuName(HWND window, UINT command) {
-  wchar_t text[128] = {};
-  HMENU menu = GetSystemMenu(window, FALSE);
-  if (menu == nullptr || GetMenuStringW(menu, command, text, 128, MF_BYCOMMAND) <= 0) return {};
-  std::wstring name;
-  for (const wchar_t* c = text; *c != L'\0' && *c != L'\t'; ++c) {
-    if (*c != L'&') name += *c;
-  }
-  return name;
-}
-
 }  // namespace
 
 std::vector<AccItem> SetupDlg::AccessibleItems() const {
@@ -48,8 +34,8 @@ std::vector<AccItem> SetupDlg::AccessibleItems() const {
       const CommonCtrl* c = Control(a.id);
       if (c == nullptr || !c->IsVisible()) continue;
       std::wstring picture;
-      if (a.id == kCtrlCloseButton) picture = SystemMenuName(window_, SC_CLOSE);
-      if (a.id == kCtrlMinimizeButton) picture = SystemMenuName(window_, SC_MINIMIZE);
+      if (a.id == kCtrlCloseButton) picture = SystemCommandName(window_, SC_CLOSE);
+      if (a.id == kCtrlMinimizeButton) picture = SystemCommandName(window_, SC_MINIMIZE);
       if (a.id == kCtrlBrowseButton) picture = GetLocalizedText(TextId::kSelectFolder);
       if (a.role == AccRole::kStaticText && c->GetText().empty()) continue;
       items.push_back(DescribeControl(a.id, *c, a.role, a.id == focused, picture));

@@ -285,6 +285,17 @@ class ClientAccessible final : public IAccessible {
 
 }  // namespace
 
+std::wstring SystemCommandName(HWND window, UINT command) {
+  wchar_t text[128] = {};
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (menu == nullptr || GetMenuStringW(menu, command, text, 128, MF_BYCOMMAND) <= 0) return {};
+  std::wstring name;
+  for (const wchar_t* c = text; *c != L'\0' && *c != L'\t'; ++c) {
+    if (*c != L'&') name += *c;
+  }
+  return name;
+}
+
 SkinAccessibility::SkinAccessibility(HWND window, Items items, Press press)
     : window_(window), items_(std::move(items)), press_(std::move(press)) {}
 

@@ -7,9 +7,15 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/accessible_item.h"
+
+// The name the system gives a window-menu command (SC_CLOSE, SC_MINIMIZE) in
+// the system's language, "&Close\tAlt+F4" read as "Close": the name of a
+// corner button that shows only a picture.
+std::wstring SystemCommandName(HWND window, UINT command);
 
 class SkinAccessibility {
  public:

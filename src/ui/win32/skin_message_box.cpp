@@ -55,16 +55,34 @@ INT_PTR SkinMessageBox::OnInitDialog(HWND window) {
   model_ = std::make_unique<SkinMessageBoxModel>(&skinWindow_, mode_, texts_, art);
   // In reading order: the close mark, then the buttons; the first is the
   // default.
-  enum { kClose, kFirst, kSecond };
-  keyboard_ = std::make_unique<DialogKeyboard>(
-      KeyFocus({{kClose}, {kFirst}, {kSecond}}, kFirst),
-      [this](int id) -> ButtonCtrlEx* {
-        if (id == kClose) return &model_->CloseButton();
-        if (id == kFirst) return &model_->FirstButton();
-        return mode_ == kSkinMessageTwoButtons ? &model_->SecondButton() : nullptr;
-      },
-      nullptr);
+  enum { kClose, kFirst, kSecond, kMessage };
+  auto button = [this](int id) -> ButtonCtrlEx* {
+    if (id == kClose) return &model_->CloseButton();
+    if (id == kFirst) return &model_->FirstButton();
+    return id == kSecond && mode_ == kSkinMessageTwoButtons ? &model_->SecondButton() : nullptr;
+  };
+  keyboard_ = std::make_unique<DialogKeyboard>(KeyFocus({{kClose}, {kFirst}, {kSecond}}, kFirst),
+                                               button, nullptr);
   keyboard_->Attach(window);
+  accessibility_ = std::make_unique<SkinAccessibility>(
+      window,
+      [this, button] {
+        std::vector<AccItem> items{
+            DescribeControl(kMessage, model_->Message(), AccRole::kStaticText, false)};
+        const int focused = keyboard_->Focused();
+        for (int id : {kClose, kFirst, kSecond}) {
+          if (const ButtonCtrlEx* b = button(id)) {
+            items.push_back(DescribeControl(
+                id, *b, AccRole::kPushButton, id == focused,
+                id == kClose ? SystemCommandName(window_, SC_CLOSE) : std::wstring()));
+          }
+        }
+        return items;
+      },
+      [button](int id) {
+        if (ButtonCtrlEx* b = button(id)) PressLikeClick(*b);
+      });
+  keyboard_->SetOnFocus([this](int id) { accessibility_->AnnounceFocus(id); });
   return 1;
 }
 
@@ -103,6 +121,12 @@ INT_PTR SkinMessageBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   INT_PTR keyResult = 0;
   if (keyboard_ && keyboard_->OnMessage(message, wParam, lParam, keyResult)) return keyResult;
   switch (message) {
+    case WM_GETOBJECT: {
+      LRESULT object = 0;
+      if (!accessibility_ || !accessibility_->OnGetObject(wParam, lParam, object)) return 0;
+      SetWindowLongPtrW(window_, DWLP_MSGRESULT, object);
+      return 1;
+    }
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEMOVE:

@@ -11,6 +11,7 @@
 #include "ui/skin_message_box_model.h"
 #include "ui/win32/common_dlg.h"
 #include "ui/win32/dialog_keyboard.h"
+#include "ui/win32/skin_accessible.h"
 #include "ui/win32/skin_drawing.h"
 
 class SkinMessageBox : public CommonDlg {
@@ -39,6 +40,8 @@ class SkinMessageBox : public CommonDlg {
   std::unique_ptr<SkinMessageBoxModel> model_;
   // Tab among the close mark and the buttons, Enter and Space press.
   std::unique_ptr<DialogKeyboard> keyboard_;
+  // The message, the close mark and the buttons for a screen reader.
+  std::unique_ptr<SkinAccessibility> accessibility_;
 };
 
 // One button: 1612 for the close mark, 1629 for the button, 1628 when the
