@@ -7,8 +7,8 @@
 #    DLLs (always taken from System32);
 #  - a run: marker DLLs (wine/planted/planted_dll.cpp) under the names of the
 #    DLLs the setup uses or might use, in its folder and in the current
-#    folder; the setup starts, shows its window, ends on Escape, and no
-#    marker was loaded.
+#    folder; the setup starts, shows its window, answers a screen reader's
+#    walk (which loads oleacc), ends on Escape, and no marker was loaded.
 # Wine prefers its own copies of the DLLs it ships over one beside a program;
 # Windows takes a non-known DLL from the program's folder first. The run asks
 # Wine to prefer a native DLL for the planted names, as Windows would.
@@ -34,7 +34,7 @@ imported_not_known="bcrypt comctl32 crypt32 netapi32 secur32 dnsapi iphlpapi msi
 # known DLL's imports from System32).
 planted_names="bcrypt crypt32 netapi32 secur32 dwmapi iphlpapi comctl32 uxtheme winmm
                msimg32 userenv wtsapi32 dnsapi mswsock cryptbase sspicli winhttp wininet urlmon
-               iertutil dbghelp profapi cryptsp rsaenh ncrypt msasn1 wintrust propsys"
+               iertutil dbghelp profapi cryptsp rsaenh ncrypt msasn1 wintrust propsys oleacc"
 
 direct_imports() { # lower-case names without ".dll"
   i686-w64-mingw32-objdump -p "$exe" |
@@ -83,6 +83,17 @@ cd "$root" || exit 1
 if window=$(wine_window_id "$title" 300); then
   check "the setup shows its window" true
   wine_screenshot "$root/build/screens/dll-planting.png"
+  # A screen reader's query (the walker, another process) makes the setup
+  # load oleacc, which is planted too.
+  walker="$(dirname "$exe")/orvane_accessibility_walk.exe"
+  tree=$(mktemp -d)/tree.txt
+  # Only the setup's own object (through oleacc's LresultFromObject) names
+  # the install button; the system's stand-in knows no skinned control.
+  walked() {
+    wine "$walker" "$title" "$(winepath -w "$tree" 2>/dev/null)" >/dev/null 2>&1 &&
+      tr -d '\r' <"$tree" | cut -f4 | grep -qx "Click to Install"
+  }
+  check "a screen reader's walk is answered by the setup's own object" walked
   wine_key "$window" Escape
   check "the setup ends on Escape" wine_wait 120
 else
