@@ -6,12 +6,15 @@
 # the window's title; minimize and close (push buttons named as the system's
 # window menu names them), the version and countdown texts (static text),
 # the install button (push button, focused), the custom switch (check box).
-# Tab moves the focus to the switch (announced; the walk shows it focused);
+# The names follow the page's language (German checked first).
+# Tab moves the focus to the switch (announced, as a listener hears it; the
+# walk shows it focused);
 # Space opens the options: the agreement (check box, ticked), its link
 # (link), the folder button (push button named with text 17, the folder dialog's line), the three
 # boxes; Space on the agreement unticks it and the install button is
 # unavailable. Then, by keys, the run: on the working page the progress
-# circle is a progress bar with the percentage as its value, and page 2
+# circle is a progress bar with the percentage as its value, its changes
+# announced, and page 2
 # offers the start button.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -47,11 +50,34 @@ item() { # name role [bit set|clear]...
   done
 }
 keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
+# Announcements (NotifyWinEvent) as a screen reader hears them: the walker
+# listens for SECONDS in the background, its lines in FILE.
+listen() { # file seconds
+  rm -f "$1"
+  wine "$walker" --listen "$title" "$(winepath -w "$1" 2>/dev/null)" "$2" >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 60); do grep -q listening "$1" 2>/dev/null && return 0; sleep 0.5; done
+  return 1
+}
+heard() { # file line-pattern seconds
+  local i
+  for i in $(seq 1 $(($3 * 2))); do tr -d '\r' <"$1" 2>/dev/null | grep -qE "$2" && return 0; sleep 0.5; done
+  echo "    heard:"; sed 's/^/    | /' "$1"
+  return 1
+}
 
-: >"$RUN_DIR/wine.out"
-WINE_OUTPUT=$RUN_DIR/wine.out wine_start "$RUN_EXE"
-window=$(wine_window_id "$title" 300) && run_wait_log "Read Setup Cfg Flag" 120 ||
-  { echo "FAILED: the setup window did not open"; exit 1; }
+# In the page's language: German (the test language 1031), then Escape.
+run_language 1031
+run_open_window || exit 1
+check "the German window is painted" run_wait_painted "$window"
+walk
+check "German: the install button named \"$(run_table_text ger 0)\"" item "$(run_table_text ger 0)" $ROLE_BUTTON
+check "German: the custom switch named \"$(run_table_text ger 1)\"" item "$(run_table_text ger 1)" $ROLE_CHECK
+wine_key "$window" Escape
+check "German: Escape ends the setup" wine_wait 120
+rm -f "$(wine_documents)/KesDebugConfig.ini"
+
+run_open_window || exit 1
 check "the window is painted" run_wait_painted "$window"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
 sleep 1
@@ -68,7 +94,10 @@ version() { local row; row=$(row_starting "1.1.4.1"); [ "$(cut -f2 <<<"$row")" =
 check "the version: static text" version
 check "the options' controls are not offered while hidden" bash -c '[ -z "$(awk -F"\t" "\$4 == \"Accept\"" "$0")" ]' "$tree"
 
+events=$RUN_DIR/events.txt
+check "a listener hooks the window's announcements" listen "$events" 15
 keys Tab
+check "Tab: the focus on the custom switch is announced" heard "$events" $'^focus\tCustom$' 10
 walk
 check "Tab: the custom switch is focused" item "Custom" $ROLE_CHECK $STATE_FOCUSED set
 check "... and the install button no more" item "Click to Install" $ROLE_BUTTON $STATE_FOCUSED clear
@@ -93,7 +122,10 @@ keys Tab Tab Tab Tab Tab space
 walk
 check "start-after unticked by keys" item "Start Orvane Downloader when installation finishes" $ROLE_CHECK $STATE_CHECKED clear $STATE_FOCUSED set
 # Round to the install button: join, its link, minimize, close, install.
-keys Tab Tab Tab Tab Tab Return
+keys Tab Tab Tab Tab Tab
+values=$RUN_DIR/values.txt
+check "a listener hooks the window's announcements again" listen "$values" 90
+keys Return
 check "Enter starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1
 progress_seen=""
 for i in $(seq 1 60); do
@@ -103,6 +135,8 @@ for i in $(seq 1 60); do
   sleep 0.5
 done
 check "the working page: a progress bar with the percentage (${progress_seen//$'\t'/ | })" [ -n "$progress_seen" ]
+check "the progress changes are announced with the percentage" \
+  heard "$values" $'^value\t(Downloading setup file|Installing)[^\t]*\t[0-9]+%$' 60
 check "the installation ends on page 2" run_wait_log "Finish(AfterInstall)" 240 || exit 1
 sleep 1
 walk

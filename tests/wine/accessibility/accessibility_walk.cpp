@@ -5,6 +5,11 @@
 //   CHILD<TAB>ROLE<TAB>STATE<TAB>NAME<TAB>VALUE
 // with ROLE and STATE the numbers the object answers (0 when it answers
 // none). Exit code 2: no such window; 3: no accessible object.
+//   orvane_accessibility_walk.exe --listen "WINDOW TITLE" RESULT-FILE SECONDS
+// listens to the window's announcements for SECONDS, as a screen reader
+// does (an out-of-context event hook), and writes one line per focus or
+// value change: "focus<TAB>NAME" or "value<TAB>NAME<TAB>VALUE", the name and
+// value asked of the object the event names (AccessibleObjectFromEvent).
 #include <windows.h>
 // After windows.h:
 #include <oleacc.h>
@@ -31,7 +36,8 @@ std::string Take(BSTR text) {
 long Number(IAccessible* object, VARIANT child, bool role) {
   VARIANT answer;
   VariantInit(&answer);
-  const HRESULT hr = role ? object->get_accRole(child, &answer) : object->get_accState(child, &answer);
+  const HRESULT hr =
+      role ? object->get_accRole(child, &answer) : object->get_accState(child, &answer);
   const long value = SUCCEEDED(hr) && answer.vt == VT_I4 ? answer.lVal : 0;
   VariantClear(&answer);
   return value;
@@ -49,9 +55,68 @@ void Line(FILE* out, IAccessible* object, long id) {
                Number(object, child, false), Take(name).c_str(), Take(value).c_str());
 }
 
+HWND g_listened = nullptr;
+FILE* g_events = nullptr;
+
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                      DWORD) {
+  if (window != g_listened || (event != EVENT_OBJECT_FOCUS && event != EVENT_OBJECT_VALUECHANGE)) {
+    return;
+  }
+  IAccessible* source = nullptr;
+  VARIANT id;
+  VariantInit(&id);
+  if (FAILED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object),
+                                       static_cast<DWORD>(child), &source, &id)) ||
+      source == nullptr) {
+    std::fprintf(g_events, "unanswered\t%ld\n", static_cast<long>(child));
+    return;
+  }
+  BSTR name = nullptr, value = nullptr;
+  source->get_accName(id, &name);
+  if (event == EVENT_OBJECT_FOCUS) {
+    std::fprintf(g_events, "focus\t%s\n", Take(name).c_str());
+  } else {
+    source->get_accValue(id, &value);
+    const std::string said = Take(name);
+    std::fprintf(g_events, "value\t%s\t%s\n", said.c_str(), Take(value).c_str());
+  }
+  std::fflush(g_events);
+  source->Release();
+}
+
+int Listen(const wchar_t* title, const wchar_t* file, int seconds) {
+  g_listened = FindWindowW(nullptr, title);
+  if (g_listened == nullptr) return 2;
+  g_events = _wfopen(file, L"wb");
+  if (g_events == nullptr) return 1;
+  DWORD process = 0;
+  GetWindowThreadProcessId(g_listened, &process);
+  CoInitialize(nullptr);
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                       &OnEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+  if (hook == nullptr) return 3;
+  // Ready: the test starts its keys once this line is there.
+  std::fprintf(g_events, "listening\n");
+  std::fflush(g_events);
+  SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000u, nullptr);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER) break;
+    DispatchMessageW(&message);
+  }
+  UnhookWinEvent(hook);
+  std::fclose(g_events);
+  CoUninitialize();
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 5 && std::wstring(argv[1]) == L"--listen") {
+    return Listen(argv[2], argv[3], _wtoi(argv[4]));
+  }
   if (argc < 3) return 1;
   HWND window = FindWindowW(nullptr, argv[1]);
   if (window == nullptr) return 2;
