@@ -78,7 +78,7 @@ wine_screenshot "$screens/run-keys-folder.png"
 # saved choices had it), "Run after installation" (ticked at first: Space
 # unticks it). A ticked box is filled with the skin's violet at its centre
 # (51, 405 + 79 + 8); an unticked one is white.
-box_ticked() { local r g b; read -r r g b < <(wine_pixel "$window" 51 492); [ "$r" -lt 160 ]; }
+box_ticked() { local r; read -r r _ < <(wine_pixel "$window" 51 492); [ "$r" -lt 160 ]; }
 desktop_before=$(box_ticked && echo ticked || echo unticked)
 keys Tab Tab space
 desktop_after=$(box_ticked && echo ticked || echo unticked)
@@ -95,6 +95,7 @@ check "the typed folder is taken ($typed_folder)" run_wait_log "Install Path Inf
 check "the installation ends on page 2" run_wait_log "Finish(AfterInstall)" 240 || exit 1
 check "the product landed in the typed folder" \
   cmp -s "$RUN_BUILD/samples/product/$RUN_PRODUCT.exe" "$RUN_FOLDER/$RUN_PRODUCT.exe"
+check "the /install run of the product is recorded" run_wait_file "$RUN_STARTS" 30
 shortcut_as_box() { if [ "$desktop_after" = ticked ]; then [ -n "$(desktop_links)" ]; else [ -z "$(desktop_links)" ]; fi; }
 check "a desktop shortcut exactly when the box was left ticked" shortcut_as_box
 not_started() { ! run_log_has "Run Kes!!!"; }
@@ -103,6 +104,15 @@ sleep 1
 wine_screenshot "$screens/run-keys-page2.png"
 keys Return
 check "Enter on page 2 starts the product" run_wait_log "Run Kes!!!" 60
+started_by_button() { # the product records its start a moment after the setup's line
+  local i
+  for i in $(seq 1 60); do
+    tr -d '\r' <"$RUN_STARTS" | tail -n 1 | cut -f2- | grep -qx -- " --installmode" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+check "... with \" --installmode\" (the start button's command line)" started_by_button
 check "and the setup ends" wine_wait 120
 
 [ "$failures" -eq 0 ] || tr -d '\r' <"$RUN_LOG" | tail -n 30 | sed 's/^/  | /'

@@ -292,7 +292,9 @@ void SetupDlg::CreateControls() {
   }
   keyboard_ = std::make_unique<DialogKeyboard>(
       MakeSetupKeyFocus(),
-      [this](int id) { return dynamic_cast<ButtonCtrlEx*>(Control(static_cast<SetupControl>(id))); },
+      [this](int id) {
+        return dynamic_cast<ButtonCtrlEx*>(Control(static_cast<SetupControl>(id)));
+      },
       [this](int id) { return id == kCtrlPathEdit ? pathEdit_ : nullptr; });
   keyboard_->Attach(window_);
   DialogKeyboard::RouteKeysFromBox(pathEdit_);
