@@ -99,8 +99,12 @@ bool DialogKeyboard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_P
     default:
       return false;
   }
-  const KeyAction action = focus_.OnKey(key, [this](int id) { return Available(id); });
   result = 1;
+  // A held Enter or Space presses once, not once per repeat (bit 30: the
+  // key was already down).
+  const bool repeat = (static_cast<DWORD>(lParam) & (1u << 30)) != 0;
+  if (repeat && (key == FocusKey::kEnter || key == FocusKey::kSpace)) return true;
+  const KeyAction action = focus_.OnKey(key, [this](int id) { return Available(id); });
   if (action.kind == KeyAction::kFocus) {
     HWND box = focus_.IsNative(action.id) && native_ ? native_(action.id) : nullptr;
     if (box != nullptr) {
