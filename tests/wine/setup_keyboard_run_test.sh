@@ -3,8 +3,9 @@
 # no focus mark until Tab is pressed; Tab moves from the install button to the
 # custom switch (the mark around it), Space opens the custom options, Tab goes
 # on through the agreement and its link to the folder box, where a typed
-# folder replaces the proposed one; Tab on to the folder button, the desktop
-# box (Space flips it) and "Run after installation" (Space unticks it);
+# folder replaces the proposed one; Tab on to the folder button (Space opens
+# the folder dialog, Escape closes it), the desktop box (Space flips it) and
+# "Run after installation" (Space unticks it);
 # Tab round to the install button and Enter starts the run. On page 2 the
 # focus is still on that button, now the start button: Enter starts the
 # product and the setup ends. A shortcut is on the desktop exactly when
@@ -80,7 +81,17 @@ wine_screenshot "$screens/run-keys-folder.png"
 # (51, 405 + 79 + 8); an unticked one is white.
 box_ticked() { local r; read -r r _ < <(wine_pixel "$window" 51 492); [ "$r" -lt 160 ]; }
 desktop_before=$(box_ticked && echo ticked || echo unticked)
-keys Tab Tab space
+# The folder button: Space opens the system's folder dialog, Escape closes
+# it (a cancel, logged), and the keyboard goes on from the button.
+keys Tab space
+dialog_open() { wine_find_window "Browse for Folder" >/dev/null; }
+check "Space on the folder button opens the folder dialog" dialog_open
+check "... which the setup opened on the typed folder" run_wait_log "OnBtnBrower() path = $typed_folder" 10
+xdotool key Escape
+check "Escape closes it (a cancel)" wine_wait_window_gone "Browse for Folder"
+check "... logged as one" run_wait_log "OnBtnBrower()NULL == idl" 10
+sleep 0.5
+keys Tab space
 desktop_after=$(box_ticked && echo ticked || echo unticked)
 check "Space flips the desktop box ($desktop_before, now $desktop_after)" [ "$desktop_before" != "$desktop_after" ]
 keys Tab space
