@@ -707,8 +707,9 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
     const int width = finishedBackground_.PixelWidth(), height = finishedBackground_.PixelHeight();
     const uint32_t now = GetTickCount32();
     if (!ripple_) {
-      ripple_ = std::make_unique<RippleAnimation>(width, height, scale.ToDevice(kW / 2),
-                                                  scale.ToDevice(kH - 50));
+      ripple_ = std::make_unique<RippleAnimation>(
+          width, height, scale.ToDevice(kW / 2), scale.ToDevice(kH - 50),
+          static_cast<double>(scale.Dpi()) / DpiScale::kDesignDpi);
       rippleTick_ = now;
     }
     const uint32_t frames = (now - rippleTick_) / kRippleFrameMs;
