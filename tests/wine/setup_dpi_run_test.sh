@@ -27,15 +27,16 @@ set_dpi() { # dpi
   wine reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   wineserver -w 2>/dev/null
 }
-trap 'set_dpi 96; run_stop; wine_cleanup; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
-# Ended by a signal (a time-out) the prefix still gets its DPI back.
-trap 'exit 143' TERM INT
 run_scenario_begin
 run_start_mirrors || exit 1
 screens=$root/build/screens
 title="Orvane Downloader Installer"
 log=$RUN_LOG
 source "$root/tests/wine/setup_page_probe.sh"
+# After the probe, whose own EXIT trap this one takes over.
+trap 'set_dpi 96; run_stop; wine_cleanup; rm -rf "$probe_dir"; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
+# Ended by a signal (a time-out) the prefix still gets its DPI back.
+trap 'exit 143' TERM INT
 
 # A design length at the current DPI, rounded as the window rounds it.
 px() { echo $((($1 * dpi + 48) / 96)); }
