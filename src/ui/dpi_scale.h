@@ -27,8 +27,8 @@ class DpiScale {
   int ToDesignCeil(int device) const;
 
   // The scale of the artwork to draw from: the smallest stored one at least
-  // as large as this scale (100 or 200 %), so pictures are only ever scaled
-  // down.
+  // as large as this scale (100 or 200 %), so up to 200 % pictures are only
+  // scaled down.
   int ArtPercent() const { return IsDesign() ? 100 : 200; }
 
  private:

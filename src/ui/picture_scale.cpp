@@ -29,12 +29,10 @@ std::vector<Span> Spans(int in, int out) {
 
 }  // namespace
 
-DecodedPicture ScalePictureDown(const DecodedPicture& source, int width, int height,
-                                const uint32_t* key) {
+DecodedPicture ScalePicture(const DecodedPicture& source, int width, int height,
+                            const uint32_t* key) {
   DecodedPicture out;
   if (source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0) return out;
-  width = std::min(width, source.width);
-  height = std::min(height, source.height);
   out.width = width;
   out.height = height;
   out.pixels.resize(static_cast<size_t>(width) * height);

@@ -55,24 +55,17 @@ void GdiCanvas::Blit(SkinBitmap bitmap, int x, int y, int width, int height) {
   // Nothing beyond the picture is copied.
   width = std::min(width, picture->Width());
   height = std::min(height, picture->Height());
-  const SkinRect target = scale_.ToDevice(SkinRect{x, y, x + width, y + height});
-  // The picture's own pixels for that design area: the same count as the
-  // target when the picture was made at this scale.
+  // The picture was made at this canvas' scale: its own pixels for that
+  // design area, copied one to one (never stretched, which would blur them)
+  // from the scaled corner.
   const int sourceWidth = MulDiv(width, picture->PixelWidth(), picture->Width());
   const int sourceHeight = MulDiv(height, picture->PixelHeight(), picture->Height());
+  const int left = scale_.ToDevice(x), top = scale_.ToDevice(y);
   gdi::MemoryDc source(CreateCompatibleDC(dc_));
   if (!source) return;
   auto copy = [&](HBITMAP from, DWORD operation) {
     gdi::Selection select(source.get(), from);
-    if (sourceWidth == target.Width() && sourceHeight == target.Height()) {
-      BitBlt(dc_, target.left, target.top, target.Width(), target.Height(), source.get(), 0, 0,
-             operation);
-    } else {
-      SetStretchBltMode(dc_, HALFTONE);
-      SetBrushOrgEx(dc_, 0, 0, nullptr);
-      StretchBlt(dc_, target.left, target.top, target.Width(), target.Height(), source.get(), 0, 0,
-                 sourceWidth, sourceHeight, operation);
-    }
+    BitBlt(dc_, left, top, sourceWidth, sourceHeight, source.get(), 0, 0, operation);
   };
   if (picture->Mask() == nullptr) {
     copy(picture->Handle(), SRCCOPY);

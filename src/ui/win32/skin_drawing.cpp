@@ -55,20 +55,15 @@ bool BMData::Load(int id, const DpiScale& scale, Kind kind) {
   picture_ = nullptr;
   scaled_ = DecodedPicture();
   width_ = height_ = 0;
-  int percent = scale.ArtPercent();
+  const int percent = scale.ArtPercent();
   const DecodedPicture* art = Artwork().Find(id, percent);
-  if (art == nullptr && percent != 100) {
-    // Without its large version the picture is stretched from 100 %.
-    percent = 100;
-    art = Artwork().Find(id, percent);
-  }
   if (art == nullptr) return false;
   const int width = art->width * 100 / percent, height = art->height * 100 / percent;
   const int pixelWidth = scale.ToDevice(width), pixelHeight = scale.ToDevice(height);
   const DecodedPicture* picture = art;
-  if (pixelWidth < art->width || pixelHeight < art->height) {
+  if (pixelWidth != art->width || pixelHeight != art->height) {
     const uint32_t key = kPictureKeyColour;
-    scaled_ = ScalePictureDown(*art, pixelWidth, pixelHeight, kind == kKeyed ? &key : nullptr);
+    scaled_ = ScalePicture(*art, pixelWidth, pixelHeight, kind == kKeyed ? &key : nullptr);
     picture = &scaled_;
   }
   if (kind == kKeyed) {

@@ -27,9 +27,9 @@ gdi::Font CreateSkinFont(int size, bool bold, const wchar_t* faceName);
 
 // One of the program's pictures (ui/art_store.h) as a bitmap compatible with
 // the screen, with its pixels (32-bit values, rows from the top), both at
-// the window's scale: drawn from the 200 % artwork above 96 dpi, scaled down
-// with a box filter where the scale is between. Empty when the picture
-// cannot be had.
+// the window's scale: drawn from the 200 % artwork above 96 dpi, scaled with
+// a box filter to any other scale (ui/picture_scale.h). Empty when the
+// picture cannot be had.
 class BMData {
  public:
   BMData() = default;

@@ -15,7 +15,8 @@ DecodedPicture Picture(int width, int height, std::vector<uint32_t> pixels) {
 }
 
 // Each output pixel averages the source area it covers, fractions of
-// pixels included: 4 to 3 gives weights 3/4 + 1/4, 1/2 + 1/2, 1/4 + 3/4.
+// pixels included: 4 to 3 gives weights 3/4 + 1/4, 1/2 + 1/2, 1/4 + 3/4;
+// 2 to 3 gives 1, 1/2 + 1/2, 1.
 TEST(PictureScaleTest, OutputPixelsAverageTheAreaTheyCover) {
   struct Case {
     const char* name;
@@ -41,10 +42,19 @@ TEST(PictureScaleTest, OutputPixelsAverageTheAreaTheyCover) {
        2,
        1,
        {0x12345678, 0x9ABCDEF0}},
-      {"never larger", Picture(1, 1, {0x00ABCDEF}), 3, 3, {0x00ABCDEF}},
+      {"doubled, each pixel spread",
+       Picture(2, 1, {Grey(10), Grey(50)}),
+       4,
+       1,
+       {Grey(10), Grey(10), Grey(50), Grey(50)}},
+      {"one and a half, the middle shared",
+       Picture(2, 1, {Grey(10), Grey(50)}),
+       3,
+       1,
+       {Grey(10), Grey(30), Grey(50)}},
   };
   for (const Case& c : cases) {
-    const DecodedPicture out = ScalePictureDown(c.source, c.width, c.height);
+    const DecodedPicture out = ScalePicture(c.source, c.width, c.height);
     EXPECT_EQ(out.pixels, c.expected) << c.name;
     EXPECT_EQ(static_cast<size_t>(out.width) * out.height, out.pixels.size()) << c.name;
   }
@@ -55,7 +65,7 @@ TEST(PictureScaleTest, OutputPixelsAverageTheAreaTheyCover) {
 TEST(PictureScaleTest, AFlatPictureKeepsItsColourAtUnevenRatios) {
   const DecodedPicture source = Picture(62, 41, std::vector<uint32_t>(62 * 41, 0x00F1F0FB));
   for (int width : {47, 31, 60}) {
-    const DecodedPicture out = ScalePictureDown(source, width, width * 41 / 62);
+    const DecodedPicture out = ScalePicture(source, width, width * 41 / 62);
     ASSERT_EQ(out.width, width);
     EXPECT_EQ(out.pixels, std::vector<uint32_t>(out.pixels.size(), 0x00F1F0FB)) << width;
   }
@@ -77,12 +87,12 @@ TEST(PictureScaleTest, KeyColouredPixelsStayOutOfTheAverages) {
   };
   for (const Case& c : cases) {
     const int width = static_cast<int>(c.row.size());
-    const DecodedPicture out = ScalePictureDown(Picture(width, 1, c.row), 1, 1, &key);
+    const DecodedPicture out = ScalePicture(Picture(width, 1, c.row), 1, 1, &key);
     ASSERT_EQ(out.pixels.size(), 1u);
     EXPECT_EQ(out.pixels[0], c.expected) << width;
   }
   // Without a key the same colour is only a colour.
-  const DecodedPicture plain = ScalePictureDown(Picture(2, 1, {kKey, 0x00FFFFFF}), 1, 1);
+  const DecodedPicture plain = ScalePicture(Picture(2, 1, {kKey, 0x00FFFFFF}), 1, 1);
   EXPECT_NE(plain.pixels[0], 0x00FFFFFFu);
 }
 
