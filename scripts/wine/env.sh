@@ -112,7 +112,8 @@ xvfb_start() {
   local n
   for n in $(seq 90 199); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    # ORVANE_XVFB_SCREEN: a larger screen for windows drawn at a high DPI.
+    Xvfb ":$n" -screen 0 "${ORVANE_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
     ORVANE_WINE_XVFB_PID=$!
     export DISPLAY=":$n"
     local i

@@ -41,14 +41,17 @@ std::vector<double> DistanceMap(int width, int height, int cx, int cy) {
   return map;
 }
 
-RippleAnimation::RippleAnimation(int width, int height, int cx, int cy)
+RippleAnimation::RippleAnimation(int width, int height, int cx, int cy, double pixelsPerUnit)
     : width_(width),
       height_(height),
       cx_(cx),
       cy_(cy),
+      pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 1),
       distance_(DistanceMap(width, height, cx, cy)),
-      cornerRadius_(static_cast<int>(std::hypot(cx, cy))),
-      lookup_(kLookupSize, 0xFFFFFFFFu) {}
+      cornerRadius_(static_cast<int>(std::hypot(cx, cy) / pixelsPerUnit_)),
+      lookup_(kLookupSize, 0xFFFFFFFFu) {
+  for (double& d : distance_) d /= pixelsPerUnit_;
+}
 
 void RippleAnimation::UpdateRings(uint32_t now) {
   rings_.erase(std::remove_if(rings_.begin(), rings_.end(),
@@ -110,7 +113,7 @@ void RippleAnimation::Draw(const std::vector<uint32_t>& background,
   UpdateRings(now);
   BuildLookup();
 
-  const double productCorner = std::hypot(productLeft - cx_, productTop - cy_);
+  const double productCorner = std::hypot(productLeft - cx_, productTop - cy_) / pixelsPerUnit_;
   const bool showProduct =
       reveal_ < productCorner &&
       product.size() >= static_cast<size_t>(productWidth) * static_cast<size_t>(productHeight);

@@ -30,8 +30,11 @@ class RippleAnimation {
   static constexpr uint32_t kRingLifeMs = 5000;
 
   // The centre C of a width x height frame; the distance map is made here,
-  // once, so a frame costs one table lookup per pixel.
-  RippleAnimation(int width, int height, int cx, int cy);
+  // once, so a frame costs one table lookup per pixel. Radii, growth and the
+  // reveal are in units of `pixelsPerUnit` frame pixels: a frame drawn at
+  // twice the window's design size (2) shows the same rings at the same
+  // speed, at its own resolution.
+  RippleAnimation(int width, int height, int cx, int cy, double pixelsPerUnit = 1);
 
   // One frame into `out` for `perMille` of the installation at tick `now`:
   // `background` (width x height) revealed inside the growing circle, rings
@@ -58,7 +61,8 @@ class RippleAnimation {
 
  private:
   int width_, height_, cx_, cy_;
-  std::vector<double> distance_;
+  double pixelsPerUnit_;
+  std::vector<double> distance_;  // in units
   int cornerRadius_;
   int frameCount_ = 0;
   int reveal_ = 0;

@@ -1,7 +1,5 @@
 #include "ui/dialog_rules.h"
 
-int ScaleByDpi(int value, int dpi) { return value * dpi / 96; }
-
 DialogPlacement CentreOnScreen(int screenWidth, int screenHeight, int width, int height) {
   return DialogPlacement{(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};
 }

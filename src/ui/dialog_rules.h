@@ -1,5 +1,5 @@
-// Decisions of the dialog base that need no window: sizes by DPI, the
-// centred position, and which standard commands end a dialog.
+// Decisions of the dialog base that need no window: the centred position, and which standard
+// commands end a dialog.
 #pragma once
 
 // Bit values of a dialog's end mask.
@@ -7,9 +7,6 @@ constexpr int kEndOnCancel = 1;
 constexpr int kEndOnOk = 2;
 constexpr int kCommandOk = 1;      // IDOK
 constexpr int kCommandCancel = 2;  // IDCANCEL
-
-// value x dpi / 96 in integer arithmetic (a design pixel at 96 dpi).
-int ScaleByDpi(int value, int dpi);
 
 struct DialogPlacement {
   int left, top, width, height;

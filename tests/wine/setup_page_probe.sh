@@ -18,7 +18,9 @@ height_of() { xdotool getwindowgeometry "$1" | awk '/Geometry/ { split($2, g, "x
 height_is() { [ "$(height_of "$1")" = "$2" ]; }
 
 # The picture on the screen, read at design points of the window: a
-# screenshot, then "R,G,B" of each point asked for.
+# screenshot, then "R,G,B" of each point asked for. A window drawn at another
+# DPI has its design points scaled by probe_dpi / 96.
+probe_dpi=${probe_dpi:-96}
 probe_dir=$(mktemp -d)
 trap 'wine_cleanup; rm -rf "$probe_dir"' EXIT
 shot="$probe_dir/screen.png"
@@ -33,7 +35,7 @@ shot_pixels() { # window x y [x y ...]
   read -r ox oy <<<"$origin"
   shift
   while [ $# -ge 2 ]; do
-    local px=$((ox + $1)) py=$((oy + $2)); shift 2
+    local px=$((ox + $1 * probe_dpi / 96)) py=$((oy + $2 * probe_dpi / 96)); shift 2
     format+="%[fx:int(255*p{$px,$py}.r+0.5)],%[fx:int(255*p{$px,$py}.g+0.5)],%[fx:int(255*p{$px,$py}.b+0.5)] "
   done
   convert "$shot" -format "$format" info:

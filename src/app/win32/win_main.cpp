@@ -12,6 +12,7 @@
 #include "setup/win32/setup_dlg.h"
 #include "system/win32/system_library.h"
 #include "ui/win32/info_view_dlg.h"
+#include "ui/win32/window_dpi.h"
 #include "ui/win32/wnd_shadow.h"
 
 namespace {
@@ -54,6 +55,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything loads a DLL: none from the setup's folder (Downloads)
   // or the current one.
   win32::RestrictDllSearchToSystem32();
+  // Drawn at the monitor's own scale rather than stretched by the system.
+  DeclareDpiAwareness();
   Win32EntryPointPlatform platform(instance);
   return RunEntryPoint(platform);
 }

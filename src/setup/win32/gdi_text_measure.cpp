@@ -2,14 +2,13 @@
 
 #include "ui/win32/skin_drawing.h"
 
-GdiTextMeasure::GdiTextMeasure(HWND window, const wchar_t* skinFace, const wchar_t* bodyFace)
-    : window_(window), skinFace_(skinFace), bodyFace_(bodyFace) {}
+GdiTextMeasure::GdiTextMeasure(const wchar_t* skinFace, const wchar_t* bodyFace)
+    : skinFace_(skinFace), bodyFace_(bodyFace) {}
 
 HFONT GdiTextMeasure::Font(const PageFont& font) const {
   gdi::Font& made = fonts_[{font.face, font.height}];
   if (!made) {
-    made = CreateSkinFont(font.height, false, window_,
-                          font.face == PageFace::kBody ? bodyFace_ : skinFace_);
+    made = CreateSkinFont(font.height, false, font.face == PageFace::kBody ? bodyFace_ : skinFace_);
   }
   return made.get();
 }

@@ -1,5 +1,6 @@
-// Text widths and line heights in the setup window's GDI fonts, for the
-// pages' layout; it also makes and keeps those fonts.
+// Text widths and line heights in the setup window's GDI fonts, in pixels
+// of the font's own height (ScaledTextMeasure asks for the heights of the
+// window's scale); it also makes and keeps those fonts.
 #pragma once
 #include <windows.h>
 
@@ -12,8 +13,8 @@
 class GdiTextMeasure : public ITextMeasure {
  public:
   // `skinFace` and `bodyFace` name the faces of PageFace::kSkin and kBody;
-  // both outlive this object. Font heights follow the window's DPI.
-  GdiTextMeasure(HWND window, const wchar_t* skinFace, const wchar_t* bodyFace);
+  // both outlive this object.
+  GdiTextMeasure(const wchar_t* skinFace, const wchar_t* bodyFace);
 
   // The font of `font`, made on first use and kept with this object.
   HFONT Font(const PageFont& font) const;
@@ -22,7 +23,6 @@ class GdiTextMeasure : public ITextMeasure {
   int LineHeight(const PageFont& font) const override;
 
  private:
-  HWND window_;
   const wchar_t* skinFace_;
   const wchar_t* bodyFace_;
   mutable std::map<std::pair<PageFace, int>, gdi::Font> fonts_;

@@ -39,8 +39,6 @@ constexpr UINT kMsgRepaint = WM_APP + 11;
 // The installation ripple advances one frame per 10 ms, however often the
 // page is painted.
 constexpr uint32_t kRippleFrameMs = 10;
-// The colour around the finished picture (0x00RRGGBB as the pixels hold it).
-constexpr uint32_t kFinishedKeyColour = 0x7E2342;
 // The installation percentage is white; a dark edge around its glyphs keeps
 // it readable where the light page or a pale ring lies under it.
 constexpr SkinColor kPercentEdgeColour = 0x9A3235;  // COLORREF of the dark accent
@@ -51,7 +49,7 @@ std::wstring LoadStringResource(UINT id) {
   return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 
-SkinBitmap Pic(const BMData& data) { return FromHandle(data.Handle()); }
+SkinBitmap Pic(const BMData& data) { return FromPicture(data); }
 
 // Selects the program folder when the folder dialog has initialised, and once
 // more when the dialog's first messages have been handled: a dialog that
@@ -130,16 +128,19 @@ CommonCtrl* SetupDlg::Control(SetupControl control) const {
 }
 
 void SetupDlg::LoadPictures() {
-  logoOutline_.Load(IDB_LOGO_OUTLINE);
-  logoFilled_.Load(IDB_LOGO_FILLED);
-  failurePicture_.Load(IDB_FAILURE_PICTURE);
-  finishedBackground_.Load(IDB_FINISHED_BACKGROUND);
-  welcomeBackground_.Load(IDB_WELCOME_BACKGROUND);
-  productPicture_.Load(IDB_PRODUCT_PICTURE);
-  finishedPicture_.Load(IDB_FINISHED_PICTURE);
+  const DpiScale& scale = Scale();
+  logoOutline_.Load(IDB_LOGO_OUTLINE, scale);
+  logoFilled_.Load(IDB_LOGO_FILLED, scale);
+  failurePicture_.Load(IDB_FAILURE_PICTURE, scale);
+  finishedBackground_.Load(IDB_FINISHED_BACKGROUND, scale);
+  welcomeBackground_.Load(IDB_WELCOME_BACKGROUND, scale);
+  productPicture_.Load(IDB_PRODUCT_PICTURE, scale);
+  // Key-coloured around it, as the page shows through there.
+  finishedPicture_.Load(IDB_FINISHED_PICTURE, scale, BMData::kKeyed);
   const bool is64 = Is64BitEdition();
-  title_[0].Load(is64 ? IDB_TITLE_X64_DIMMED : IDB_TITLE_DIMMED);
-  title_[1].Load(is64 ? IDB_TITLE_X64 : IDB_TITLE);
+  // The title stands on each page's own background.
+  title_[0].Load(is64 ? IDB_TITLE_X64_DIMMED : IDB_TITLE_DIMMED, scale, BMData::kKeyed);
+  title_[1].Load(is64 ? IDB_TITLE_X64 : IDB_TITLE, scale, BMData::kKeyed);
   // Normal, hover, pressed.
   const int closeIds[3] = {IDB_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED};
   const int closeDoneIds[3] = {IDB_FINISHED_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED};
@@ -152,22 +153,25 @@ void SetupDlg::LoadPictures() {
   const int customIds[4] = {IDB_CHEVRON_DOWN, IDB_CHEVRON_DOWN_HOVER, IDB_CHEVRON_UP,
                             IDB_CHEVRON_UP_HOVER};
   for (int i = 0; i < 3; ++i) {
-    close_[i].Load(closeIds[i]);
-    closeDone_[i].Load(closeDoneIds[i]);
-    minimize_[i].Load(minIds[i]);
-    minimizeDone_[i].Load(minDoneIds[i]);
-    browse_[i].Load(browseIds[i]);
+    close_[i].Load(closeIds[i], scale);
+    closeDone_[i].Load(closeDoneIds[i], scale);
+    minimize_[i].Load(minIds[i], scale);
+    minimizeDone_[i].Load(minDoneIds[i], scale);
+    browse_[i].Load(browseIds[i], scale);
   }
   for (int i = 0; i < 4; ++i) {
-    box_[i].Load(boxIds[i]);
-    custom_[i].Load(customIds[i]);
+    box_[i].Load(boxIds[i], scale);
+    custom_[i].Load(customIds[i], scale);
   }
+}
+
+void SetupDlg::CreateFonts() {
   const wchar_t* cjk = SkinCjkFaceName();
-  titleFont_ = CreateSkinFont(29, false, window_, cjk);  // 22 pt
-  bodyFont_ = CreateSkinFont(kBodyFontHeight, false, window_, BodyFaceName());
-  buttonFont_ = CreateSkinFont(kButtonFontHeight, false, window_, cjk);
-  smallFont_ = CreateSkinFont(14, false, window_, cjk);
-  labelFont_ = CreateSkinFont(12, false, window_, cjk);
+  titleFont_ = CreateSkinFont(29, false, cjk);  // 22 pt
+  bodyFont_ = CreateSkinFont(kBodyFontHeight, false, BodyFaceName());
+  buttonFont_ = CreateSkinFont(kButtonFontHeight, false, cjk);
+  smallFont_ = CreateSkinFont(14, false, cjk);
+  labelFont_ = CreateSkinFont(12, false, cjk);
 }
 
 void SetupDlg::CreateControls() {
@@ -176,10 +180,11 @@ void SetupDlg::CreateControls() {
   const TextColors text = GetProductConfig()->GetTextColors();
   LayoutMetrics metrics{};
   for (size_t i = 0; i < metrics.size(); ++i) metrics[i] = GetLayoutMetric(static_cast<int>(i));
-  measure_ = std::make_unique<GdiTextMeasure>(window_, SkinCjkFaceName(), BodyFaceName());
+  measure_ = std::make_unique<GdiTextMeasure>(SkinCjkFaceName(), BodyFaceName());
+  layoutMeasure_ = std::make_unique<ScaledTextMeasure>(*measure_, Scale());
   const std::wstring siteName = AnsiToWide(GetProductConfig()->GetDownloadSiteName());
   layout_ = LayOutPages(LoadPageTexts(GetLocalizedTexts(), siteName), metrics,
-                        FailurePictureContent(), *measure_);
+                        FailurePictureContent(), *layoutMeasure_);
 
   installButton_ = std::make_unique<ButtonColorCtrlEx>(owner, InstallButtonBase(metrics));
   installButton_->SetValue(kCmdInstall);
@@ -245,33 +250,22 @@ void SetupDlg::CreateControls() {
   // Right-aligned up to the chevron; longer words grow to the left.
   customCheck_->SetTextPartRect(-100, 0, 210, 26);
   customCheck_->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kRight);
-  // The option rows as the language's texts need them (page_texts_layout).
-  auto row = [&](CheckButtonCtrlEx& box, const OptionRow& place) {
-    box.SetRect(place.check);
-    box.SetTextPartRect(kCheckTextOffset, 0, place.check.Width() - kCheckTextOffset,
-                        place.check.Height());
-    box.SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
-  };
   acceptCheck_ = check(layout_.accept.check, kCmdAccept, TextId::kAccept, box_);
   desktopCheck_ = check(layout_.desktop.check, kCmdDesktop, TextId::kCreateDesktopShortcut, box_);
   runAfterCheck_ = check(layout_.runAfter.check, kCmdRunAfter, TextId::kStartAfterInstall, box_);
   joinCheck_ = check(layout_.join.check, kCmdJoin, TextId::kJoin, box_);
-  row(*acceptCheck_, layout_.accept);
-  row(*desktopCheck_, layout_.desktop);
-  row(*runAfterCheck_, layout_.runAfter);
-  row(*joinCheck_, layout_.join);
 
   auto link = [&](const OptionRow& place, int command, TextId textId) {
     auto made = std::make_unique<HyLinkCtrlEx>(owner, place.link);
     made->SetValue(command);
     made->SetText(GetLocalizedText(textId));
-    made->SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
     made->SetColors(text.accent, text.accent, text.accent, text.accent);
     made->SetFormat(skin_format::kSingleLine | skin_format::kVCenter | skin_format::kLeft);
     return made;
   };
   licenseLink_ = link(layout_.accept, kCmdLicense, TextId::kUserLicenseAgreement);
   privacyLink_ = link(layout_.join, kCmdPrivacy, TextId::kImprovementProgram);
+  PlaceOptionRows();
 
   // The install button may grow up to the custom box's label.
   installBase_ = InstallButtonBase(metrics);
@@ -285,11 +279,9 @@ void SetupDlg::CreateControls() {
     input_.Add(c);
   }
 
-  pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 44, kH + 43,
-                              549 - 44, 26, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (pathEdit_ != nullptr) {
-    SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), TRUE);
-  }
+  pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 0, 0,
+                              window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+  PlaceFolderBox();
   keyboard_ = std::make_unique<DialogKeyboard>(
       MakeSetupKeyFocus(),
       [this](int id) {
@@ -308,22 +300,75 @@ void SetupDlg::CreateControls() {
   keyboard_->SetOnFocus([this](int id) { accessibility_->AnnounceFocus(id); });
 }
 
+void SetupDlg::PlaceOptionRows() {
+  // The option rows as the language's texts need them (page_texts_layout).
+  auto row = [&](CheckButtonCtrlEx& box, const OptionRow& place) {
+    box.SetRect(place.check);
+    box.SetTextPartRect(kCheckTextOffset, 0, place.check.Width() - kCheckTextOffset,
+                        place.check.Height());
+    box.SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
+  };
+  row(*acceptCheck_, layout_.accept);
+  row(*desktopCheck_, layout_.desktop);
+  row(*runAfterCheck_, layout_.runAfter);
+  row(*joinCheck_, layout_.join);
+  auto link = [&](HyLinkCtrlEx& made, const OptionRow& place) {
+    made.SetRect(place.link);
+    made.SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, place.fontHeight})));
+  };
+  link(*licenseLink_, layout_.accept);
+  link(*privacyLink_, layout_.join);
+}
+
+void SetupDlg::PlaceFolderBox() {
+  if (pathEdit_ == nullptr) return;
+  const SkinRect place = Scale().ToDevice(SkinRect{44, kH + 43, 549, kH + 69});
+  MoveWindow(pathEdit_, place.left, place.top, place.Width(), place.Height(), TRUE);
+  SendMessageW(pathEdit_, WM_SETFONT,
+               reinterpret_cast<WPARAM>(FontAtScale(smallFont_.get(), Scale())), TRUE);
+}
+
+void SetupDlg::OnDpiChanged() {
+  std::lock_guard<std::recursive_mutex> hold(controlsLock_);
+  // The controls refer to the pictures, which are made again in place, and
+  // draw their design-size fonts at the new scale; the texts are measured
+  // again in the fonts of that scale and the rows and buttons laid out anew.
+  LoadPictures();
+  ripple_.reset();
+  if (!measure_) return;
+  layoutMeasure_ = std::make_unique<ScaledTextMeasure>(*measure_, Scale());
+  LayoutMetrics metrics{};
+  for (size_t i = 0; i < metrics.size(); ++i) metrics[i] = GetLayoutMetric(static_cast<int>(i));
+  const std::wstring siteName = AnsiToWide(GetProductConfig()->GetDownloadSiteName());
+  layout_ = LayOutPages(LoadPageTexts(GetLocalizedTexts(), siteName), metrics,
+                        FailurePictureContent(), *layoutMeasure_);
+  PlaceOptionRows();
+  if (installMaxWidth_ < kW - 40) installMaxWidth_ = layout_.installMaxWidth;
+  FitInstallButton();
+  PlaceFolderBox();
+}
+
 void SetupDlg::FitInstallButton() {
   std::lock_guard<std::recursive_mutex> hold(controlsLock_);
   if (!installButton_ || !measure_) return;
   // Where the custom box is hidden (the failure page) nothing stands beside
   // the button but the band's edges.
   const bool besideCustom = customCheck_ && customCheck_->IsVisible();
-  const ButtonFit fit = FitInstallButtonText(installButton_->GetText(), installBase_,
-                                             besideCustom ? installMaxWidth_ : kW - 40, *measure_);
+  const ButtonFit fit =
+      FitInstallButtonText(installButton_->GetText(), installBase_,
+                           besideCustom ? installMaxWidth_ : kW - 40, *layoutMeasure_);
   installButton_->SetRect(fit.rect);
   installButton_->SetFont(FromHandle(measure_->Font(PageFont{PageFace::kSkin, fit.fontHeight})));
 }
 
 SkinRect SetupDlg::FailurePictureContent() const {
-  SkinRect content = PictureContentBounds(failurePicture_.Pixels(), failurePicture_.Width(),
-                                          failurePicture_.Height());
-  if (content.Width() == 0) return content;
+  // Found in the picture's own pixels, at the window's scale.
+  const SkinRect pixels = PictureContentBounds(
+      failurePicture_.Pixels(), failurePicture_.PixelWidth(), failurePicture_.PixelHeight());
+  if (pixels.Width() == 0) return pixels;
+  const DpiScale& scale = Scale();
+  const SkinRect content{scale.ToDesign(pixels.left), scale.ToDesign(pixels.top),
+                         scale.ToDesignCeil(pixels.right), scale.ToDesignCeil(pixels.bottom)};
   // The picture stands at the logo's place.
   const int lx = kW / 2 - logoOutline_.Width() / 2;
   const int ly = (kH - 50 - logoOutline_.Height()) / 2 + 2;
@@ -347,6 +392,7 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
 
   SelectLanguage(GetProductNameWide().c_str(), 0);
   LoadPictures();
+  CreateFonts();
   CreateControls();
   sized_ = true;
 
@@ -363,7 +409,8 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
 }
 
 INT_PTR SetupDlg::RouteMouse(UINT message, LPARAM lParam) {
-  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const POINT point = DesignPoint(lParam);
+  const int x = point.x, y = point.y;
   INT_PTR taken = 0;
   std::vector<int> before;
   {
@@ -635,26 +682,15 @@ void SetupDlg::DrawControls(ISkinCanvas& canvas) {
   }
 }
 
-void SetupDlg::DrawPixels(HDC dc, const std::vector<uint32_t>& pixels, int x, int y, int width,
-                          int height) {
-  if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows from the top
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                    static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-}
-
-void SetupDlg::DrawCircularProgress(HDC dc, int percent) {
-  const int width = logoOutline_.Width(), height = logoOutline_.Height();
-  if (width == 0 || logoFilled_.Width() != width || logoFilled_.Height() != height) return;
+void SetupDlg::DrawCircularProgress(GdiCanvas& canvas, int percent) {
+  // At the window's scale: the ring's edge is drawn at device resolution.
+  const int width = logoOutline_.PixelWidth(), height = logoOutline_.PixelHeight();
+  if (width == 0 || logoFilled_.PixelWidth() != width || logoFilled_.PixelHeight() != height) {
+    return;
+  }
   CircularWipe(logoOutline_.Pixels(), logoFilled_.Pixels(), width, height, percent, wipe_);
   const CommonRect& r = logo_->GetRect();
-  DrawPixels(dc, wipe_, r.Left(), r.Top(), width, height);
+  canvas.DrawPixels(wipe_, width, height, r.Left(), r.Top());
 }
 
 void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
@@ -664,7 +700,7 @@ void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   // picture is never older than the texts beside it.
   ProgressSnapshot snapshot;
   const bool known = controller_->Download().GetProgress(snapshot);
-  DrawCircularProgress(canvas.Dc(), controller_->Download().Percent());
+  DrawCircularProgress(canvas, controller_->Download().Percent());
   const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
   const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
   // The testers' view shows the same ranges (it refreshes once a second and
@@ -699,17 +735,24 @@ void SetupDlg::DrawInstallPage(GdiCanvas& canvas) {
   if (finishedBackground_.Width() == kW && finishedBackground_.Height() == kH) {
     // Rings spread from the bottom centre while the clean page grows with
     // the progress.
+    // Computed at the window's scale, so the rings are drawn at device
+    // resolution.
+    const DpiScale& scale = canvas.Scale();
+    const int width = finishedBackground_.PixelWidth(), height = finishedBackground_.PixelHeight();
     const uint32_t now = GetTickCount32();
     if (!ripple_) {
-      ripple_ = std::make_unique<RippleAnimation>(kW, kH, kW / 2, kH - 50);
+      ripple_ = std::make_unique<RippleAnimation>(
+          width, height, scale.ToDevice(kW / 2), scale.ToDevice(kH - 50),
+          static_cast<double>(scale.Dpi()) / DpiScale::kDesignDpi);
       rippleTick_ = now;
     }
     const uint32_t frames = (now - rippleTick_) / kRippleFrameMs;
     rippleTick_ += frames * kRippleFrameMs;
-    ripple_->Draw(finishedBackground_.Pixels(), productPicture_.Pixels(), productPicture_.Width(),
-                  productPicture_.Height(), r.Left(), r.Top(), perMille, now,
+    ripple_->Draw(finishedBackground_.Pixels(), productPicture_.Pixels(),
+                  productPicture_.PixelWidth(), productPicture_.PixelHeight(),
+                  scale.ToDevice(r.Left()), scale.ToDevice(r.Top()), perMille, now,
                   static_cast<int>(frames), rippleFrame_);
-    DrawPixels(canvas.Dc(), rippleFrame_, 0, 0, kW, kH);
+    canvas.DrawPixels(rippleFrame_, width, height, 0, 0);
   } else {
     canvas.Blit(Pic(finishedBackground_), 0, 0, kW, kH);
     canvas.Blit(Pic(productPicture_), r.Left(), r.Top(), productPicture_.Width(),
@@ -778,10 +821,14 @@ void SetupDlg::PaintPage(GdiCanvas& canvas) {
         // The picture's key-coloured surroundings are skipped so the page
         // shows through around it.
         const CommonRect& r = logo_->GetRect();
+        const DpiScale& scale = canvas.Scale();
         finishedFrame_ = finishedBackground_.Pixels();
-        DrawKeyed(finishedPicture_.Pixels(), finishedPicture_.Width(), finishedPicture_.Height(),
-                  kFinishedKeyColour, finishedFrame_, kW, r.Left() + 50, r.Top());
-        DrawPixels(canvas.Dc(), finishedFrame_, 0, 0, kW, kH);
+        DrawKeyed(finishedPicture_.Pixels(), finishedPicture_.PixelWidth(),
+                  finishedPicture_.PixelHeight(), kPictureKeyColour, finishedFrame_,
+                  finishedBackground_.PixelWidth(), scale.ToDevice(r.Left() + 50),
+                  scale.ToDevice(r.Top()));
+        canvas.DrawPixels(finishedFrame_, finishedBackground_.PixelWidth(),
+                          finishedBackground_.PixelHeight(), 0, 0);
       } else {
         canvas.Blit(Pic(finishedBackground_), 0, 0, kW, kH);
       }

@@ -14,6 +14,7 @@
 #include "setup/download_page.h"
 #include "setup/install_animation.h"
 #include "setup/page_texts_layout.h"
+#include "setup/scaled_text_measure.h"
 #include "setup/setup_controller.h"
 #include "setup/setup_services.h"
 #include "setup/win32/gdi_text_measure.h"
@@ -68,8 +69,15 @@ class SetupDlg : public CommonDlg, private ISetupWindow {
   void EndDialog() override;
   void Invalidate() override;
 
+  // The pictures at the window's scale, made again when it changes.
   void LoadPictures();
+  void CreateFonts();
   void CreateControls();
+  // The option rows and their links where the layout puts them.
+  void PlaceOptionRows();
+  // The folder box at the window's scale.
+  void PlaceFolderBox();
+  void OnDpiChanged() override;
   void OnBtnBrowse();
   INT_PTR RouteMouse(UINT message, LPARAM lParam);
   void PaintPage(GdiCanvas& canvas);
@@ -77,8 +85,7 @@ class SetupDlg : public CommonDlg, private ISetupWindow {
   void DrawDownloadPage(GdiCanvas& canvas);
   void DrawInstallPage(GdiCanvas& canvas);
   void DrawFailurePage(GdiCanvas& canvas);
-  void DrawCircularProgress(HDC dc, int percent);
-  void DrawPixels(HDC dc, const std::vector<uint32_t>& pixels, int x, int y, int width, int height);
+  void DrawCircularProgress(GdiCanvas& canvas, int percent);
   CommonCtrl* Control(SetupControl control) const;
   // Lays the install button out for its current text: widened up to the
   // room beside the custom box, its font shrunk when even that is too narrow.
@@ -117,8 +124,10 @@ class SetupDlg : public CommonDlg, private ISetupWindow {
   BMData title_[2], close_[3], closeDone_[3], minimize_[3], minimizeDone_[3], box_[4], custom_[4],
       browse_[3];
   gdi::Font titleFont_, bodyFont_, buttonFont_, smallFont_, labelFont_;
-  // The pages' fonts by face and height, and where the texts go.
+  // The pages' fonts by face and height, the widths of their texts at the
+  // window's scale, and where the texts go.
   std::unique_ptr<GdiTextMeasure> measure_;
+  std::unique_ptr<ScaledTextMeasure> layoutMeasure_;
   PagesLayout layout_;
   // The install button's place by the language's metric, and how wide it may
   // grow: up to the custom box's label on the welcome page, wider later.

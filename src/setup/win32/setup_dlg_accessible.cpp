@@ -50,5 +50,7 @@ std::vector<AccItem> SetupDlg::AccessibleItems() const {
         GetLocalizedText(downloading ? TextId::kDownloadingSetupFile : TextId::kInstalling),
         percent));
   }
+  // Screen readers place their frame in device pixels: the window's scale.
+  for (AccItem& item : items) item.rect = Scale().ToDevice(item.rect);
   return items;
 }

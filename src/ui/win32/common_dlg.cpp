@@ -2,9 +2,13 @@
 
 #include <windowsx.h>
 
+#include "ui/win32/window_dpi.h"
+
 INT_PTR CommonDlg::OnInitDialog(HWND window) {
   window_ = window;
+  scale_ = DpiScale(WindowDpi(window));
   skinWindow_.Attach(window);
+  skinWindow_.SetScale(scale_);
   RECT rect{};
   GetWindowRect(window, &rect);
   int width = rect.right - rect.left;
@@ -38,6 +42,19 @@ INT_PTR CommonDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_PAINT:
       OnPaint();
       return result;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: laid out again at its DPI, in
+      // the rectangle the system suggests for it.
+      scale_ = DpiScale(LOWORD(wParam));
+      skinWindow_.SetScale(scale_);
+      OnDpiChanged();
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(window, nullptr, FALSE);
+      return 1;
+    }
     case WM_LBUTTONDOWN:
       if (result != 0) {
         // A control took the press: keep the mouse until it is released.
@@ -65,14 +82,9 @@ INT_PTR CommonDlg::OnHook(WPARAM, LPARAM) { return 0; }
 void CommonDlg::OnPaint() {}
 void CommonDlg::OnCreate() {}
 
-int CommonDlg::GetDpiX() {
-  HDC dc = GetDC(window_);
-  const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-  if (dc != nullptr) ReleaseDC(window_, dc);
-  return dpi;
+POINT CommonDlg::DesignPoint(LPARAM lParam) const {
+  return POINT{scale_.ToDesign(GET_X_LPARAM(lParam)), scale_.ToDesign(GET_Y_LPARAM(lParam))};
 }
-
-int CommonDlg::ScaleByDpi(int value) { return ::ScaleByDpi(value, GetDpiX()); }
 
 void CommonDlg::FillColor(HDC dc, const RECT& rect, COLORREF color) {
   gdi::Brush brush(CreateSolidBrush(color));
@@ -82,12 +94,14 @@ void CommonDlg::FillColor(HDC dc, const RECT& rect, COLORREF color) {
 void CommonDlg::PaintInMemory(HDC target, const std::function<void(ISkinCanvas&)>& paint) {
   RECT client{};
   GetClientRect(window_, &client);
-  const int height = client.bottom > designHeight_ ? client.bottom : designHeight_;
+  const int width = scale_.ToDevice(designWidth_);
+  const int height = scale_.ToDevice(designHeight_);
+  const int bitmapHeight = client.bottom > height ? client.bottom : height;
   gdi::MemoryDc memory(CreateCompatibleDC(target));
-  gdi::Bitmap bitmap(CreateCompatibleBitmap(target, designWidth_, height));
+  gdi::Bitmap bitmap(CreateCompatibleBitmap(target, width, bitmapHeight));
   if (!memory || !bitmap) return;
   gdi::Selection select(memory.get(), bitmap.get());
-  GdiCanvas canvas(memory.get());
+  GdiCanvas canvas(memory.get(), scale_);
   paint(canvas);
-  BitBlt(target, 0, 0, designWidth_, designHeight_, memory.get(), 0, 0, SRCCOPY);
+  BitBlt(target, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
 }

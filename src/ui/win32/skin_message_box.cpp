@@ -39,18 +39,14 @@ SkinMessageBox::SkinMessageBox(int32_t mode, const SkinMessageTexts& texts)
 INT_PTR SkinMessageBox::OnInitDialog(HWND window) {
   CommonDlg::OnInitDialog(window);
   SetWindowTextW(window, texts_.title.c_str());
-  const int closeIds[3] = {IDB_MSG_CLOSE_NORMAL, IDB_MSG_CLOSE_HOVER, IDB_MSG_CLOSE_PRESSED};
-  const int buttonIds[3] = {IDB_MSG_BUTTON_NORMAL, IDB_MSG_BUTTON_HOVER, IDB_MSG_BUTTON_PRESSED};
+  LoadPictures();
   SkinMessageArt art;
   for (int i = 0; i < 3; ++i) {
-    close_[i].Load(closeIds[i]);
-    button_[i].Load(buttonIds[i]);
-    art.close[i] = FromHandle(close_[i].Handle());
-    art.button[i] = FromHandle(button_[i].Handle());
+    art.close[i] = FromPicture(close_[i]);
+    art.button[i] = FromPicture(button_[i]);
   }
-  icon_.Load(IDB_MSG_WARNING);
-  art.icon = FromHandle(icon_.Handle());
-  font_ = CreateSkinFont(14, false, window, SkinCjkFaceName());
+  art.icon = FromPicture(icon_);
+  font_ = CreateSkinFont(14, false, SkinCjkFaceName());
   art.font = FromHandle(font_.get());
   model_ = std::make_unique<SkinMessageBoxModel>(&skinWindow_, mode_, texts_, art);
   // In reading order: the close mark, then the buttons; the first is the
@@ -86,9 +82,20 @@ INT_PTR SkinMessageBox::OnInitDialog(HWND window) {
   return 1;
 }
 
+void SkinMessageBox::LoadPictures() {
+  const int closeIds[3] = {IDB_MSG_CLOSE_NORMAL, IDB_MSG_CLOSE_HOVER, IDB_MSG_CLOSE_PRESSED};
+  const int buttonIds[3] = {IDB_MSG_BUTTON_NORMAL, IDB_MSG_BUTTON_HOVER, IDB_MSG_BUTTON_PRESSED};
+  for (int i = 0; i < 3; ++i) {
+    close_[i].Load(closeIds[i], Scale());
+    button_[i].Load(buttonIds[i], Scale());
+  }
+  icon_.Load(IDB_MSG_WARNING, Scale());
+}
+
 INT_PTR SkinMessageBox::RouteMouse(UINT message, LPARAM lParam) {
   if (!model_) return 0;
-  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  const POINT point = DesignPoint(lParam);
+  const int x = point.x, y = point.y;
   const ButtonCtrlEx* buttons[3] = {&model_->CloseButton(), &model_->FirstButton(),
                                     &model_->SecondButton()};
   int before[3];

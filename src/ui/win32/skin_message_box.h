@@ -30,6 +30,9 @@ class SkinMessageBox : public CommonDlg {
   // what a control shows asks for a repaint.
   INT_PTR RouteMouse(UINT message, LPARAM lParam);
   void PaintOn(HDC dc);
+  // The pictures at the window's scale, made again when it changes.
+  void LoadPictures();
+  void OnDpiChanged() override { LoadPictures(); }
 
   int32_t mode_;
   SkinMessageTexts texts_;

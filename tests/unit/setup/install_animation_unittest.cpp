@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -143,6 +144,26 @@ TEST(RippleAnimation, InsideTheCircleTheBackgroundOutsideRingsAndTheProduct) {
   f.Draw(1000, 2000, 100);  // the circle passes the product's corner
   EXPECT_EQ(f.At(2, 2), 0x00112233u);
   EXPECT_EQ(f.At(20, 0), 0x00112233u);
+}
+
+// At twice the resolution (the window at 192 dpi) the same rings and reveal,
+// in units of two pixels: each point shows what its design point shows.
+TEST(RippleAnimation, AFrameAtTwiceTheResolutionShowsTheSameRings) {
+  Frame design;
+  const std::vector<uint32_t> background(80 * 60, 0x00112233);
+  RippleAnimation ripple(80, 60, 40, 50, 2);
+  std::vector<uint32_t> out;
+  EXPECT_EQ(ripple.CornerRadius(), design.ripple.CornerRadius());
+  for (uint32_t now : {0u, 1000u, 2000u}) {
+    const int perMille = static_cast<int>(now / 2);
+    design.Draw(perMille, now, 100);
+    ripple.Draw(background, {}, 0, 0, 0, 0, perMille, now, 100, out);
+    EXPECT_EQ(ripple.RevealRadius(), design.ripple.RevealRadius()) << now;
+    for (auto [x, y] : {std::pair{20, 10}, {20, 0}, {4, 8}, {39, 0}, {30, 20}}) {
+      EXPECT_EQ(out[static_cast<size_t>(2 * y * 80 + 2 * x)], design.At(x, y))
+          << now << " at " << x << ", " << y;
+    }
+  }
 }
 
 TEST(DrawKeyed, SkipsTheKeyColourAndWhatFallsOutsideTheFrame) {

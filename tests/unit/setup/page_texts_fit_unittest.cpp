@@ -5,7 +5,9 @@
 // rounded to whole pixels, line height from the fonts' Windows ascent and
 // descent. The table test names each text that does not fit its box, and
 // each text with characters its face has no glyph for (Wine draws those as
-// empty boxes; it does not fall back to another face here).
+// empty boxes; it does not fall back to another face here), at 100, 150 and
+// 200 %: there the window measures in its fonts of the scaled heights, whose
+// widths do not scale exactly with them.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -21,6 +23,7 @@
 #include "config/language_table.h"
 #include "config/localized_text.h"
 #include "setup/page_texts_layout.h"
+#include "setup/scaled_text_measure.h"
 #include "setup/text_wrap.h"
 
 namespace {
@@ -126,29 +129,33 @@ int LanguageIdOf(const LanguageChoice& choice) {
   return choice.primaryLanguage | (sublanguage << 10);
 }
 
-TEST(PageTextsFitTest, EveryTextFitsItsBoxInEveryLanguage) {
-  FontFileMeasure measure;
-  ASSERT_TRUE(measure.Loaded()) << "the fonts Wine draws with: " << kLatinFontFile << ", "
-                                << kCjkFontFile << " (fonts-liberation, fonts-wqy-microhei)";
+TEST(PageTextsFitTest, EveryTextFitsItsBoxInEveryLanguageAtEveryScale) {
+  FontFileMeasure device;
+  ASSERT_TRUE(device.Loaded()) << "the fonts Wine draws with: " << kLatinFontFile << ", "
+                               << kCjkFontFile << " (fonts-liberation, fonts-wqy-microhei)";
   const LanguageChoiceList choices = AllLanguageChoices();
-  std::set<std::string> seen;
-  for (size_t i = 0; i < choices.count; ++i) {
-    const LanguageChoice& choice = choices.rows[i];
-    if (!seen.insert(choice.code).second) continue;  // Catalan reads the Spanish table
-    LocalizedTexts texts;
-    texts.SetProductName(L"Orvane Downloader");
-    texts.Load(LanguageIdOf(choice));
-    measure.SetCjkBody(BodyNeedsCjkFace(choice.code));
-    const PagesLayout layout =
-        LayOutPages(LoadPageTexts(texts, kSiteName), choice.metrics, kFailurePicture, measure);
-    EXPECT_EQ(TextsThatDoNotFit(layout.placed, measure), std::vector<std::string>{}) << choice.code;
-    std::vector<std::string> withoutGlyphs;
-    for (const PlacedText& placed : layout.placed) {
-      if (!measure.HasGlyphs(placed.text, placed.font)) withoutGlyphs.push_back(placed.name);
+  for (int dpi : {96, 144, 192}) {
+    const ScaledTextMeasure measure(device, DpiScale(dpi));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < choices.count; ++i) {
+      const LanguageChoice& choice = choices.rows[i];
+      if (!seen.insert(choice.code).second) continue;  // Catalan reads the Spanish table
+      SCOPED_TRACE(std::string(choice.code) + " at " + std::to_string(dpi) + " dpi");
+      LocalizedTexts texts;
+      texts.SetProductName(L"Orvane Downloader");
+      texts.Load(LanguageIdOf(choice));
+      device.SetCjkBody(BodyNeedsCjkFace(choice.code));
+      const PagesLayout layout =
+          LayOutPages(LoadPageTexts(texts, kSiteName), choice.metrics, kFailurePicture, measure);
+      EXPECT_EQ(TextsThatDoNotFit(layout.placed, measure), std::vector<std::string>{});
+      std::vector<std::string> withoutGlyphs;
+      for (const PlacedText& placed : layout.placed) {
+        if (!device.HasGlyphs(placed.text, placed.font)) withoutGlyphs.push_back(placed.name);
+      }
+      EXPECT_EQ(withoutGlyphs, std::vector<std::string>{});
     }
-    EXPECT_EQ(withoutGlyphs, std::vector<std::string>{}) << choice.code;
+    EXPECT_EQ(seen.size(), 16u);
   }
-  EXPECT_EQ(seen.size(), 16u);
 }
 
 // The link follows its label by the gap, wherever the language's metric

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -56,31 +57,40 @@ TEST(ArtStoreTest, EveryPictureDecodesToThePixelsMakeArtRendered) {
   const std::string art = ORVANE_ART_DIR;
   const std::string resources = MachineRoot() + "/resources";
   std::filesystem::create_directories(resources);
-  // Lines of artwork.rc: <number> ART100 "<folder>/<number>.png"  // <name>
-  const std::regex line(R"re((\d+) ART100 "([^"]+)\.png"\s*// (\w+))re");
+  // Lines of artwork.rc: <number> ART<percent> "<folder>/<stem>.png"  // <name>
+  const std::regex line(R"re((\d+) ART(\d+) "([^"]+)\.png"\s*// (\w+))re");
   const std::string script = ReadFile(art + "/artwork.rc");
   ArtStore store;
-  int pictures = 0;
+  std::map<int, std::map<int, const DecodedPicture*>> byScale;  // id, percent
   for (std::sregex_iterator it(script.begin(), script.end(), line), end; it != end; ++it) {
     const int id = std::stoi((*it)[1]);
-    const std::string stem = (*it)[2];
-    SCOPED_TRACE((*it)[3].str());
-    std::ofstream(resources + "/" + std::to_string(id) + ".art100", std::ios::binary)
+    const int percent = std::stoi((*it)[2]);
+    const std::string stem = (*it)[3];
+    SCOPED_TRACE((*it)[4].str() + " at " + std::to_string(percent) + " %");
+    std::ofstream(resources + "/" + std::to_string(id) + ".art" + std::to_string(percent),
+                  std::ios::binary)
         << ReadFile(stem + ".png");
     const DecodedPicture expected = ReadBitmap(stem + ".bmp");
     ASSERT_FALSE(expected.pixels.empty());
-    const DecodedPicture* picture = store.Find(id, 100);
+    const DecodedPicture* picture = store.Find(id, percent);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, expected.width);
     EXPECT_EQ(picture->height, expected.height);
     EXPECT_TRUE(picture->pixels == expected.pixels);
-    // Found again, it is the same decoded picture; the scale is part of the
-    // name (no picture at 200 % yet).
-    EXPECT_EQ(store.Find(id, 100), picture);
-    EXPECT_EQ(store.Find(id, 200), nullptr);
-    ++pictures;
+    // Found again, it is the same decoded picture.
+    EXPECT_EQ(store.Find(id, percent), picture);
+    byScale[id][percent] = picture;
   }
-  EXPECT_GT(pictures, 0) << "no pictures in " << art << "/artwork.rc";
+  ASSERT_FALSE(byScale.empty()) << "no pictures in " << art << "/artwork.rc";
+  // Every picture comes at both scales, the large one exactly twice the
+  // size, so a window at any scale finds the picture it draws from.
+  for (const auto& [id, scales] : byScale) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(scales.count(100), 1u);
+    ASSERT_EQ(scales.count(200), 1u);
+    EXPECT_EQ(scales.at(200)->width, 2 * scales.at(100)->width);
+    EXPECT_EQ(scales.at(200)->height, 2 * scales.at(100)->height);
+  }
 }
 
 TEST(ArtStoreTest, AMissingOrBrokenPictureIsNull) {

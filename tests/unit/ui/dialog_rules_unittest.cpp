@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/dpi_scale.h"
+
 namespace {
 
-TEST(DialogRulesTest, ScaleByDpi) {
-  struct Case {
-    int value, dpi, scaled;
-  };
-  const Case cases[] = {{480, 96, 480},  {480, 144, 720}, {225, 144, 337},
-                        {622, 120, 777}, {405, 192, 810}, {0, 144, 0}};
-  for (const Case& c : cases) EXPECT_EQ(ScaleByDpi(c.value, c.dpi), c.scaled) << c.value;
-}
-
 TEST(DialogRulesTest, AMessageBoxAt144DpiIsCentred) {
-  const DialogPlacement p = CentreOnScreen(1280, 800, ScaleByDpi(480, 144), ScaleByDpi(225, 144));
+  const DpiScale scale(144);
+  const DialogPlacement p = CentreOnScreen(1280, 800, scale.ToDevice(480), scale.ToDevice(225));
   EXPECT_EQ(p.width, 720);
-  EXPECT_EQ(p.height, 337);
+  EXPECT_EQ(p.height, 338);
   EXPECT_EQ(p.left, 280);
   EXPECT_EQ(p.top, 231);
 }
