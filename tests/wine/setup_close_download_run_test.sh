@@ -9,7 +9,8 @@
 # recorded by the stand-in says the download was cancelled
 # (install_status "donwload_cancel"); both reports carry the release's
 # version without its dots ("1141"). The close comes once half the package is
-# on disk; the setup started again keeps the blocks that verify there,
+# on disk (ten ranges over five blocks: none of them whole yet); the setup
+# started again keeps what was written there, fetches only the rest,
 # finishes and installs, and the mirrors serve less than 60 % of the
 # package the second time (counted in their request logs).
 # The exe ctest passes is the product build; the run uses the same sources
@@ -76,13 +77,13 @@ check "the end report's app and install objects: version \"1141\"" \
   run_versions_are "$end_report" 1141 2
 check "the log ends with Exit app." run_log_has "Exit app."
 
-# Started again: the blocks the first run wrote are read back and kept.
+# Started again: what the first run wrote is read back and kept.
 run_stop_mirrors
 run_start_mirrors || exit 1
 kept_at_start=$(target_bytes)
 run_open_window || exit 1
 run_click_install || exit 1
-check "the second run keeps the verified blocks" run_wait_log "Download_Resume : " 120
+check "the second run keeps what the first one wrote" run_wait_log "Download_Resume : " 120
 check "the download finishes and the installation begins" run_wait_log "Begin install..." 240
 check "the product is installed" run_wait_log "Run Kes!!!" 240
 check "the setup ends by itself" wine_wait 180
