@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "download/file_digest.h"
+#include "system/md5.h"
 
-void AppendBlockHoles(const char* data, size_t length, int64_t offset,
+bool AppendBlockHoles(const char* data, size_t length, int64_t offset,
                       std::vector<FetchSpan>& spans) {
   const size_t before = spans.size();
   size_t at = 0;
@@ -26,8 +27,7 @@ void AppendBlockHoles(const char* data, size_t length, int64_t offset,
     }
     at = end;
   }
-  if (spans.size() == before)
-    spans.push_back(FetchSpan{offset, offset + static_cast<int64_t>(length) - 1});
+  return spans.size() > before;
 }
 
 bool ReadKeptTarget(const IReadAtSource& source, uint64_t blockSize,
@@ -35,17 +35,29 @@ bool ReadKeptTarget(const IReadAtSource& source, uint64_t blockSize,
   const uint64_t size = source.Size();
   kept = KeptTarget();
   if (!BlockDigestsFit(size, blockSize, digests)) return false;
-  std::vector<char> buffer;
+  std::vector<char> buffer(static_cast<size_t>(std::min(blockSize, size)));
+  std::vector<FetchSpan> holes;
   for (size_t k = 0; k < digests.size(); ++k) {
     const uint64_t offset = static_cast<uint64_t>(k) * blockSize;
     const uint64_t length = std::min(blockSize, size - offset);
-    std::string text;
-    if (!RangeDigestText(source, offset, length, buffer, text)) return false;
-    const bool good = text == digests[k];
+    if (!source.ReadAt(offset, buffer.data(), static_cast<size_t>(length))) return false;
+    const char* bytes = buffer.data();
+    holes.clear();
+    const bool anyHole =
+        AppendBlockHoles(bytes, static_cast<size_t>(length), static_cast<int64_t>(offset), holes);
+    // A block never written (zeros only) is not digested: it is fetched.
+    const bool unwritten = anyHole && holes.size() == 1 &&
+                           holes[0].last - holes[0].first + 1 == static_cast<int64_t>(length);
+    const bool good = !unwritten && DigestToHex(Md5Digest(bytes, static_cast<size_t>(length)),
+                                                true) == digests[k];
     kept.verified.push_back(good);
-    if (!good)
-      AppendBlockHoles(buffer.data(), static_cast<size_t>(length), static_cast<int64_t>(offset),
-                       kept.toFetch);
+    if (good) continue;
+    if (anyHole) {
+      kept.toFetch.insert(kept.toFetch.end(), holes.begin(), holes.end());
+    } else {
+      kept.toFetch.push_back(
+          FetchSpan{static_cast<int64_t>(offset), static_cast<int64_t>(offset + length) - 1});
+    }
   }
   return true;
 }

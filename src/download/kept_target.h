@@ -30,17 +30,18 @@ constexpr size_t kUnwrittenRunBytes = 4096;
 // block gives a few spans at most.
 constexpr size_t kHoleJoinBytes = 65536;
 
-// Reads `source` once, block by block, each byte digested once. A block
-// that verifies is kept; one that does not gives its holes (zero runs of at
-// least kUnwrittenRunBytes) to fetch, or the whole block when it has none
-// (bytes of another file, or a bad answer). The digests must fit the
+// Reads `source` once, block by block. A block of zeros only was never
+// written: it is fetched without being digested. Any other block is
+// digested once: kept when it verifies; otherwise its holes (zero runs of
+// at least kUnwrittenRunBytes) are fetched, or the whole block when it has
+// none (bytes of another file, or a bad answer). The digests must fit the
 // source's size (BlockDigestsFit). False on a read error or when they do
 // not fit.
 bool ReadKeptTarget(const IReadAtSource& source, uint64_t blockSize,
                     const std::vector<std::string>& digests, KeptTarget& kept);
 
 // Appends to `spans` the holes of the `length` bytes `data` found at file
-// offset `offset`, holes closer than kHoleJoinBytes joined; the whole of it
-// when there is none.
-void AppendBlockHoles(const char* data, size_t length, int64_t offset,
+// offset `offset`, holes closer than kHoleJoinBytes joined; false when it
+// has none.
+bool AppendBlockHoles(const char* data, size_t length, int64_t offset,
                       std::vector<FetchSpan>& spans);

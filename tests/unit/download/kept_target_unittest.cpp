@@ -40,10 +40,10 @@ TEST(KeptTargetTest, HolesOfABlock) {
   const Row rows[] = {
       {"a stopped range: written, then zeros", w + z, "13288-17383"},
       {"a range that started inside: zeros, then written", z + w, "1000-5095"},
-      {"zeros shorter than a run are package bytes: the whole block",
-       w + std::string(kRun - 1, '\0') + w, "1000-29670"},
+      {"zeros shorter than a run are package bytes: no hole", w + std::string(kRun - 1, '\0') + w,
+       ""},
       {"all zeros: the whole block", z + z, "1000-9191"},
-      {"no hole: the whole block", w, "1000-13287"},
+      {"no hole", w, ""},
       {"near holes are one span", z + w + z, "1000-21479"},
       {"holes further apart stay apart", z + far + z,
        "1000-5095 " + std::to_string(1000 + kRun + far.size()) + "-" +
@@ -52,20 +52,24 @@ TEST(KeptTargetTest, HolesOfABlock) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<FetchSpan> spans;
-    AppendBlockHoles(row.block.data(), row.block.size(), 1000, spans);
+    EXPECT_EQ(AppendBlockHoles(row.block.data(), row.block.size(), 1000, spans),
+              !row.expected.empty());
     EXPECT_EQ(Text(spans), row.expected);
   }
 }
 
 TEST(KeptTargetTest, VerifiedBlocksKeptAndTheOthersHolesToFetch) {
   constexpr size_t kBlock = 4 * kUnwrittenRunBytes;
-  const std::string package = Written(3 * kBlock + 100, 7);
+  // Block 0 has zeros of its own, longer than a hole.
+  std::string package = Written(3 * kBlock + 100, 7);
+  std::fill(package.begin() + 100, package.begin() + 100 + 2 * kUnwrittenRunBytes, '\0');
   std::vector<std::string> digests;
   for (size_t at = 0; at < package.size(); at += kBlock)
     digests.push_back(
         DigestToHex(Md5Digest(package.data() + at, std::min(kBlock, package.size() - at)), true));
-  // Block 0 as the package; block 1 written up to its middle; block 2 other
-  // bytes without a hole; the short last block never written.
+  // Block 0 as the package (its zeros verified with it); block 1 written up
+  // to its middle; block 2 other bytes without a hole; the short last block
+  // never written.
   std::string target = package;
   std::fill(target.begin() + kBlock + kBlock / 2, target.begin() + 2 * kBlock, '\0');
   target[2 * kBlock + 5] ^= 0x40;
