@@ -30,7 +30,8 @@ constexpr size_t kUnwrittenRunBytes = 4096;
 // block gives a few spans at most.
 constexpr size_t kHoleJoinBytes = 65536;
 
-// Reads `source` once, block by block. A block of zeros only was never
+// Reads `source` once, block by block (two threads, each on every other
+// block, where the machine has two processors). A block of zeros only was never
 // written: it is fetched without being digested. Any other block is
 // digested once: kept when it verifies; otherwise its holes (zero runs of
 // at least kUnwrittenRunBytes) are fetched, or the whole block when it has
