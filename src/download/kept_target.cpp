@@ -1,33 +1,50 @@
 #include "download/kept_target.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
 #include "download/file_digest.h"
 #include "system/md5.h"
 
+namespace {
+
+// Zero runs are looked for at this step: a run long enough to be a hole
+// holds whole steps, and a step of package bytes is passed over at its
+// first non-zero byte.
+constexpr size_t kZeroStep = 512;
+const char kZeros[kZeroStep] = {};
+
+bool ZeroStep(const char* data, size_t at) {
+  return std::memcmp(data + at, kZeros, kZeroStep) == 0;
+}
+
+}  // namespace
+
 bool AppendBlockHoles(const char* data, size_t length, int64_t offset,
                       std::vector<FetchSpan>& spans) {
+  static_assert(kUnwrittenRunBytes >= 2 * kZeroStep, "a hole holds a whole step");
   const size_t before = spans.size();
-  size_t at = 0;
-  while (at < length) {
-    const char* zero = std::find(data + at, data + length, '\0');
-    const size_t first = static_cast<size_t>(zero - data);
-    if (first >= length) break;
-    const char* written = std::find_if(data + first, data + length, [](char c) { return c != 0; });
-    const size_t end = static_cast<size_t>(written - data);
-    if (end - first >= kUnwrittenRunBytes) {
-      const FetchSpan hole{offset + static_cast<int64_t>(first),
-                           offset + static_cast<int64_t>(end) - 1};
-      if (spans.size() > before &&
-          hole.first - spans.back().last <= static_cast<int64_t>(kHoleJoinBytes)) {
-        spans.back().last = hole.last;
-      } else {
-        spans.push_back(hole);
-      }
+  size_t scanned = 0;  // bytes before this are judged
+  for (size_t at = 0; at + kZeroStep <= length; at += kZeroStep) {
+    if (at < scanned || !ZeroStep(data, at)) continue;
+    // The run around this step of zeros, to its exact ends.
+    size_t first = at;
+    while (first > scanned && data[first - 1] == '\0') --first;
+    size_t end = at + kZeroStep;
+    while (end + kZeroStep <= length && ZeroStep(data, end)) end += kZeroStep;
+    while (end < length && data[end] == '\0') ++end;
+    scanned = end;
+    if (end - first < kUnwrittenRunBytes) continue;
+    const FetchSpan hole{offset + static_cast<int64_t>(first),
+                         offset + static_cast<int64_t>(end) - 1};
+    if (spans.size() > before &&
+        hole.first - spans.back().last <= static_cast<int64_t>(kHoleJoinBytes)) {
+      spans.back().last = hole.last;
+    } else {
+      spans.push_back(hole);
     }
-    at = end;
   }
   return spans.size() > before;
 }

@@ -42,6 +42,8 @@ TEST(KeptTargetTest, HolesOfABlock) {
       {"a range that started inside: zeros, then written", z + w, "1000-5095"},
       {"zeros shorter than a run are package bytes: no hole", w + std::string(kRun - 1, '\0') + w,
        ""},
+      {"a hole's ends between steps", Written(1000, 3) + std::string(5000, '\0') + Written(1000, 5),
+       "2000-6999"},
       {"all zeros: the whole block", z + z, "1000-9191"},
       {"no hole", w, ""},
       {"near holes are one span", z + w + z, "1000-21479"},
