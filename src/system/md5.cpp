@@ -30,9 +30,9 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 // The second round's G(b, c, d) = (b & d) | (c & ~d) as a sum of its two
 // disjoint halves: the half without b is added while b is still being
 // computed, which shortens the chain each step waits on.
-#define MD5_STEP_G(a, b, c, d, xk, t, s)       \
-  a += (xk) + (t) + ((c) & ~(d));             \
-  a += (b) & (d);                             \
+#define MD5_STEP_G(a, b, c, d, xk, t, s) \
+  a += (xk) + (t) + ((c) & ~(d));        \
+  a += (b) & (d);                        \
   a = RotateLeft(a, s) + b
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, bitCount_(0), buffer_{} {}
