@@ -122,12 +122,7 @@ bool DownloaderCurl::AllBytesWritten() const {
     const int64_t written = std::min(range.pos, range.end + 1);
     if (written > range.start) spans.emplace_back(range.start, written);
   }
-  for (size_t k = 0; k < m_kept.size(); ++k) {
-    if (!m_kept[k]) continue;
-    const int64_t first = static_cast<int64_t>(k * kDigestBlockSize);
-    spans.emplace_back(first, std::min<int64_t>(first + static_cast<int64_t>(kDigestBlockSize),
-                                                static_cast<int64_t>(m_fileSize)));
-  }
+  AppendKeptSpans(spans);
   std::sort(spans.begin(), spans.end());
   int64_t covered = 0;
   for (const auto& span : spans) {
@@ -135,6 +130,16 @@ bool DownloaderCurl::AllBytesWritten() const {
     covered = std::max(covered, span.second);
   }
   return covered >= static_cast<int64_t>(m_fileSize);
+}
+
+void DownloaderCurl::AppendKeptSpans(std::vector<std::pair<int64_t, int64_t>>& spans) const {
+  if (m_kept.toFetch.empty()) return;
+  int64_t from = 0;
+  for (const FetchSpan& span : m_kept.toFetch) {
+    if (span.first > from) spans.emplace_back(from, span.first);
+    from = span.last + 1;
+  }
+  if (from < static_cast<int64_t>(m_fileSize)) spans.emplace_back(from, m_fileSize);
 }
 
 void DownloaderCurl::RepairFoundBlocks() {
@@ -159,6 +164,7 @@ void DownloaderCurl::ReadBackSettledBlocks() {
     if (entry.second.pos > entry.second.start)
       spans.emplace_back(entry.second.start, entry.second.pos);
   }
+  AppendKeptSpans(spans);
   std::sort(spans.begin(), spans.end());
   std::vector<size_t> due;
   for (size_t k = 0; k < m_streamed.BlockCount(); ++k) {

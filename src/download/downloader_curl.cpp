@@ -113,7 +113,7 @@ void DownloaderCurl::ResetState() {
   m_finalEventSent = false;
   m_usingFallback = false;
   m_fallbackRecords.clear();
-  m_kept.clear();
+  m_kept = KeptTarget();
   m_wait = NetworkWait();
   m_question.clear();
 }
@@ -282,18 +282,18 @@ HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
 
   // A file there from an earlier run is held from here on and read back
   // once, block by block, against the descriptor's digests: complete, it is
-  // not fetched again; of the right length, its verified blocks are kept
-  // and only the others fetched. A missing one is made only once the ranges
-  // start.
+  // not fetched again; of the right length, its verified blocks and the
+  // written bytes of the others are kept and only the rest fetched
+  // (kept_target.h). A missing one is made only once the ranges start.
   std::string openError;
   std::unique_ptr<HeldFile> held = HeldFile::OpenForWriting(target, openError, false);
-  std::vector<bool> kept;
+  KeptTarget kept;
   bool present = false;
   if (held && held->Size() == item.FileSize()) {
     if (BlockDigestsFit(item.FileSize(), kDigestBlockSize, item.blockDigests)) {
       // The block digests decide, as they do for the finished download.
-      if (!ReadBlockMatches(*held, kDigestBlockSize, item.blockDigests, kept)) kept.clear();
-      present = !kept.empty() && std::find(kept.begin(), kept.end(), false) == kept.end();
+      if (!ReadKeptTarget(*held, kDigestBlockSize, item.blockDigests, kept)) kept = KeptTarget();
+      present = !kept.verified.empty() && kept.toFetch.empty();
     } else {
       std::string whole;
       present = SourceDigestText(*held, whole) && whole == item.wholeDigest;
@@ -303,7 +303,7 @@ HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
     AutoMutex hold(m_lock);
     if (m_cancel) return kE_ABORT;
     m_file.Adopt(std::move(held));
-    m_kept = present ? std::vector<bool>() : kept;
+    m_kept = present ? KeptTarget() : kept;
   }
   if (present) {
     {
@@ -339,11 +339,11 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   m_bytesWritten = 0;
   m_fileSize = m_item.FileSize();
   // The target, held since the descriptor was read (or opened now), keeps
-  // the blocks that verified there; without any it is written from the
-  // start.
-  const bool resume = m_file.IsOpen() && m_kept.size() == m_item.blockDigests.size() &&
-                      std::find(m_kept.begin(), m_kept.end(), true) != m_kept.end();
-  if (!resume) m_kept.clear();
+  // what an earlier run wrote there; without anything kept it is written
+  // from the start.
+  const bool resume = m_file.IsOpen() && m_kept.verified.size() == m_item.blockDigests.size() &&
+                      KeptBytes(m_fileSize, m_kept.toFetch) > 0;
+  if (!resume) m_kept = KeptTarget();
   std::string openError;
   bool opened = m_file.IsOpen() || m_file.Open(m_targetPath, openError);
   if (opened && !resume && !m_file.SetLength(0, openError)) {
@@ -352,8 +352,8 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   }
   // A fresh target gets its full length at once, so that whatever a run
   // that ends early (a crash, a closed setup) leaves has the package's size
-  // and the next run keeps its verified blocks. Where the length is refused
-  // (a full disk) the file grows as the ranges write, and the refusal comes
+  // and the next run keeps what it wrote. Where the length is refused (a
+  // full disk) the file grows as the ranges write, and the refusal comes
   // with the first write that does not fit.
   std::string lengthError;
   if (opened && !resume && !m_file.Reserve(m_fileSize, lengthError)) {
@@ -363,15 +363,24 @@ HResult DownloaderCurl::BeginDownload(const DownloadItem& item) {
   }
   m_streamed.Reset(m_fileSize, kDigestBlockSize, m_item.blockDigests);
   if (resume) {
-    const uint64_t keptBytes = KeptBytes(m_fileSize, kDigestBlockSize, m_kept);
-    for (size_t k = 0; k < m_kept.size(); ++k) {
-      if (m_kept[k]) m_streamed.MarkGood(k);
+    const uint64_t keptBytes = KeptBytes(m_fileSize, m_kept.toFetch);
+    uint64_t verifiedBytes = 0;
+    for (size_t k = 0; k < m_kept.verified.size(); ++k) {
+      if (!m_kept.verified[k]) continue;
+      m_streamed.MarkGood(k);
+      verifiedBytes += std::min<uint64_t>(kDigestBlockSize, m_fileSize - k * kDigestBlockSize);
     }
     WriteLog(
         "Download_Resume : %d of %d blocks verified in the target and kept, %lld bytes to "
         "fetch.\n",
-        static_cast<int>(std::count(m_kept.begin(), m_kept.end(), true)),
-        static_cast<int>(m_kept.size()), static_cast<long long>(m_fileSize - keptBytes));
+        static_cast<int>(std::count(m_kept.verified.begin(), m_kept.verified.end(), true)),
+        static_cast<int>(m_kept.verified.size()), static_cast<long long>(m_fileSize - keptBytes));
+    if (keptBytes > verifiedBytes) {
+      WriteLog(
+          "Download_Resume : %lld bytes written in the other blocks are kept for their digests "
+          "to decide.\n",
+          static_cast<long long>(keptBytes - verifiedBytes));
+    }
   }
   WriteLog("Download_BeginDownload : OpenFile(%d), Mutex(%d), File(%s).\n", opened ? 1 : 0, 1,
            m_item.targetPath.c_str());
@@ -466,9 +475,9 @@ HResult DownloaderCurl::InitDownload() {
   m_initialRanges = count;
   m_ranges.clear();
   m_downloading = true;
-  // Kept blocks count as written: the progress goes on from them.
-  m_bytesWritten = KeptBytes(m_fileSize, kDigestBlockSize, m_kept);
-  const std::vector<FetchSpan> spans = PlanFetchSpans(m_fileSize, kDigestBlockSize, m_kept, count);
+  // Kept bytes count as written: the progress goes on from them.
+  m_bytesWritten = KeptBytes(m_fileSize, m_kept.toFetch);
+  const std::vector<FetchSpan> spans = PlanFetchSpans(m_fileSize, m_kept.toFetch, count);
   const uint32_t now = GetTickCount32();
   for (size_t i = 0; i < spans.size(); ++i) {
     RangeItem range;

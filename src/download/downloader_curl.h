@@ -22,6 +22,7 @@
 #include "download/descriptor_fetch.h"
 #include "download/download_lock.h"
 #include "download/downloader.h"
+#include "download/kept_target.h"
 #include "download/mirror_survey_plan.h"
 #include "download/range_planner.h"
 #include "download/range_transfer.h"
@@ -165,6 +166,9 @@ class DownloaderCurl final : public IDownloader {
   VerificationResult CheckHash();
   // Every byte of the target was written by a range or kept (under the lock).
   bool AllBytesWritten() const;
+  // Appends the byte spans [first, end) kept from an earlier run (under the
+  // lock).
+  void AppendKeptSpans(std::vector<std::pair<int64_t, int64_t>>& spans) const;
   // Starts the repair of the blocks the streamed digests found bad since
   // the last call (under the lock).
   void RepairFoundBlocks();
@@ -215,8 +219,8 @@ class DownloaderCurl final : public IDownloader {
   uint64_t m_fileSize = 0;
   uint64_t m_bytesWritten = 0;
   int32_t m_initialRanges = 0;
-  // Per block, verified in the target an earlier run left (empty: none kept).
-  std::vector<bool> m_kept;
+  // What the target an earlier run left still holds (empty: nothing kept).
+  KeptTarget m_kept;
   // The wait for the network, and the question a pass left to ask.
   NetworkWait m_wait;
   std::string m_question;

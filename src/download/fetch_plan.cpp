@@ -19,22 +19,18 @@ std::vector<FetchSpan> EqualSpans(uint64_t fileSize, int32_t count) {
 
 }  // namespace
 
-std::vector<FetchSpan> PlanFetchSpans(uint64_t fileSize, uint64_t blockSize,
-                                      const std::vector<bool>& kept, int32_t count) {
+std::vector<FetchSpan> PlanFetchSpans(uint64_t fileSize, const std::vector<FetchSpan>& toFetch,
+                                      int32_t count) {
   if (count < 1) count = 1;
-  const bool anyKept = std::find(kept.begin(), kept.end(), true) != kept.end();
-  if (!anyKept || blockSize == 0) return EqualSpans(fileSize, count);
+  if (toFetch.empty()) return EqualSpans(fileSize, count);
 
-  // The runs of blocks to fetch, as byte spans.
+  // The runs to fetch: touching spans are one.
   std::vector<FetchSpan> runs;
-  for (size_t k = 0; k < kept.size(); ++k) {
-    const uint64_t first = static_cast<uint64_t>(k) * blockSize;
-    if (kept[k] || first >= fileSize) continue;
-    const int64_t last = static_cast<int64_t>(std::min(first + blockSize, fileSize)) - 1;
-    if (!runs.empty() && runs.back().last + 1 == static_cast<int64_t>(first)) {
-      runs.back().last = last;
+  for (const FetchSpan& span : toFetch) {
+    if (!runs.empty() && runs.back().last + 1 >= span.first) {
+      runs.back().last = std::max(runs.back().last, span.last);
     } else {
-      runs.push_back(FetchSpan{static_cast<int64_t>(first), last});
+      runs.push_back(span);
     }
   }
   // Too many runs: join across the shortest kept gaps.
@@ -79,11 +75,10 @@ std::vector<FetchSpan> PlanFetchSpans(uint64_t fileSize, uint64_t blockSize,
   return spans;
 }
 
-uint64_t KeptBytes(uint64_t fileSize, uint64_t blockSize, const std::vector<bool>& kept) {
-  uint64_t bytes = 0;
-  for (size_t k = 0; k < kept.size(); ++k) {
-    const uint64_t first = static_cast<uint64_t>(k) * blockSize;
-    if (kept[k] && first < fileSize) bytes += std::min(blockSize, fileSize - first);
-  }
-  return bytes;
+uint64_t KeptBytes(uint64_t fileSize, const std::vector<FetchSpan>& toFetch) {
+  if (toFetch.empty()) return 0;
+  uint64_t fetched = 0;
+  for (const FetchSpan& span : toFetch)
+    fetched += static_cast<uint64_t>(span.last - span.first + 1);
+  return fetched < fileSize ? fileSize - fetched : 0;
 }

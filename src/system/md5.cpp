@@ -17,7 +17,6 @@ uint32_t LoadLittleEndian(const uint8_t* bytes) {
 // The four auxiliary functions, in forms with one operation fewer than the
 // textbook ones (same truth tables).
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
@@ -26,6 +25,14 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 // One step: a = b + ((a + f(b, c, d) + x[k] + T[i]) <<< s).
 #define MD5_STEP(f, a, b, c, d, xk, t, s) \
   a += f(b, c, d) + (xk) + (t);           \
+  a = RotateLeft(a, s) + b
+
+// The second round's G(b, c, d) = (b & d) | (c & ~d) as a sum of its two
+// disjoint halves: the half without b is added while b is still being
+// computed, which shortens the chain each step waits on.
+#define MD5_STEP_G(a, b, c, d, xk, t, s) \
+  a += (xk) + (t) + ((c) & ~(d));        \
+  a += (b) & (d);                        \
   a = RotateLeft(a, s) + b
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, bitCount_(0), buffer_{} {}
@@ -55,22 +62,22 @@ void Md5::Transform(const uint8_t block[64]) {
   MD5_STEP(F, c, d, a, b, x[14], 0xa679438e, 17);
   MD5_STEP(F, b, c, d, a, x[15], 0x49b40821, 22);
 
-  MD5_STEP(G, a, b, c, d, x[1], 0xf61e2562, 5);
-  MD5_STEP(G, d, a, b, c, x[6], 0xc040b340, 9);
-  MD5_STEP(G, c, d, a, b, x[11], 0x265e5a51, 14);
-  MD5_STEP(G, b, c, d, a, x[0], 0xe9b6c7aa, 20);
-  MD5_STEP(G, a, b, c, d, x[5], 0xd62f105d, 5);
-  MD5_STEP(G, d, a, b, c, x[10], 0x02441453, 9);
-  MD5_STEP(G, c, d, a, b, x[15], 0xd8a1e681, 14);
-  MD5_STEP(G, b, c, d, a, x[4], 0xe7d3fbc8, 20);
-  MD5_STEP(G, a, b, c, d, x[9], 0x21e1cde6, 5);
-  MD5_STEP(G, d, a, b, c, x[14], 0xc33707d6, 9);
-  MD5_STEP(G, c, d, a, b, x[3], 0xf4d50d87, 14);
-  MD5_STEP(G, b, c, d, a, x[8], 0x455a14ed, 20);
-  MD5_STEP(G, a, b, c, d, x[13], 0xa9e3e905, 5);
-  MD5_STEP(G, d, a, b, c, x[2], 0xfcefa3f8, 9);
-  MD5_STEP(G, c, d, a, b, x[7], 0x676f02d9, 14);
-  MD5_STEP(G, b, c, d, a, x[12], 0x8d2a4c8a, 20);
+  MD5_STEP_G(a, b, c, d, x[1], 0xf61e2562, 5);
+  MD5_STEP_G(d, a, b, c, x[6], 0xc040b340, 9);
+  MD5_STEP_G(c, d, a, b, x[11], 0x265e5a51, 14);
+  MD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aa, 20);
+  MD5_STEP_G(a, b, c, d, x[5], 0xd62f105d, 5);
+  MD5_STEP_G(d, a, b, c, x[10], 0x02441453, 9);
+  MD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681, 14);
+  MD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8, 20);
+  MD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6, 5);
+  MD5_STEP_G(d, a, b, c, x[14], 0xc33707d6, 9);
+  MD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87, 14);
+  MD5_STEP_G(b, c, d, a, x[8], 0x455a14ed, 20);
+  MD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905, 5);
+  MD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8, 9);
+  MD5_STEP_G(c, d, a, b, x[7], 0x676f02d9, 14);
+  MD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8a, 20);
 
   MD5_STEP(H, a, b, c, d, x[5], 0xfffa3942, 4);
   MD5_STEP(H, d, a, b, c, x[8], 0x8771f681, 11);
@@ -113,6 +120,7 @@ void Md5::Transform(const uint8_t block[64]) {
 }
 
 #undef MD5_STEP
+#undef MD5_STEP_G
 
 void Md5::Update(const void* data, size_t length) {
   if (length == 0) return;

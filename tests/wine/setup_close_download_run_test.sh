@@ -8,7 +8,11 @@
 # installed, and the end report
 # recorded by the stand-in says the download was cancelled
 # (install_status "donwload_cancel"); both reports carry the release's
-# version without its dots ("1141").
+# version without its dots ("1141"). The close comes once half the package is
+# on disk (ten ranges over five blocks: none of them whole yet); the setup
+# started again keeps what was written there, fetches only the rest,
+# finishes and installs, and the mirrors serve less than 60 % of the
+# package the second time (counted in their request logs).
 # The exe ctest passes is the product build; the run uses the same sources
 # built with the loopback descriptor (scripts/lib/setup_run.sh).
 set -uo pipefail
@@ -22,6 +26,19 @@ screens=$root/build/screens
 run_open_window || exit 1
 run_click_install || exit 1
 check "the download is running" run_wait_sending || exit 1
+
+# The target is made at its full length at once (a sparse file here): what
+# has been written shows as the blocks it occupies.
+package_size=$(stat -c %s "$RUN_PACKAGE")
+target_dir="$(wine_user_dir)/Downloads/Orvane"
+target_bytes() {
+  local f
+  f=$(find "$target_dir" -type f ! -name "*.cfg" 2>/dev/null | head -1)
+  [ -n "$f" ] && du -B1 "$f" | cut -f1 || echo 0
+}
+half_written() { [ "$(target_bytes)" -ge $((package_size / 2)) ]; }
+wait_half() { local i; for i in $(seq 1 360); do half_written && return 0; sleep 0.25; done; return 1; }
+check "half the package is on disk" wait_half
 
 question=""
 # The question box: a window named after the product alone.
@@ -59,6 +76,23 @@ end_report=$(run_report_of donwload_cancel)
 check "the end report's app and install objects: version \"1141\"" \
   run_versions_are "$end_report" 1141 2
 check "the log ends with Exit app." run_log_has "Exit app."
+
+# Started again: what the first run wrote is read back and kept.
+run_stop_mirrors
+run_start_mirrors || exit 1
+kept_at_start=$(target_bytes)
+run_open_window || exit 1
+run_click_install || exit 1
+check "the second run keeps what the first one wrote" run_wait_log "Download_Resume : " 120
+check "the download finishes and the installation begins" run_wait_log "Begin install..." 240
+check "the product is installed" run_wait_log "Run Kes!!!" 240
+check "the setup ends by itself" wine_wait 180
+check "the product's files are in the program folder" \
+  cmp -s "$RUN_BUILD/samples/product/$RUN_PRODUCT.exe" "$RUN_FOLDER/$RUN_PRODUCT.exe"
+served=$(awk '$1 == "GET" { for (i = 2; i <= NF; i++) if ($i ~ /^bytes=/) n += substr($i, 7) } END { print n + 0 }' "$RUN_DIR"/mirror?.log)
+check "the mirrors served less than 60 % of the package the second time ($served of $package_size bytes)" \
+  [ "$served" -lt $((package_size * 6 / 10)) ]
+echo "resume: $kept_at_start bytes on disk after the close, $served of $package_size bytes served the second time"
 
 echo "timing: ended ${ended_after} s after \"Yes\""
 [ "$failures" -eq 0 ] || tr -d '\r' <"$RUN_LOG" | tail -n 30 | sed 's/^/  | /'

@@ -109,6 +109,49 @@ TEST_F(EngineResumeTest, OnlyZeroAndWrongBlocksOfAKeptTargetAreFetched) {
   EXPECT_LE(served, toFetch + toFetch / 4);
 }
 
+// Ranges stopped inside blocks: block 1 written up to 400000 bytes in, block
+// 3 from 600000 bytes in (a range that started there), block 5 as block 1
+// but with other bytes (a stopped run of another package). Only the zero
+// holes are asked for at first; block 5, kept on trust, fails its digest and
+// is fetched whole. Nothing else is asked for, and the file verifies.
+TEST_F(EngineResumeTest, BlocksWrittenInPartHaveOnlyTheirHolesFetched) {
+  MakePackage(kPackageSize);
+  ASSERT_TRUE(StartMirrors({{{"--throttle", "2000000"}}, {{"--throttle", "2000000"}}}));
+  std::string kept = bytes_;
+  const std::vector<Span> holes = {{kBlock + 400000, 2 * kBlock - 1},
+                                   {3 * kBlock, 3 * kBlock + 599999},
+                                   {5 * kBlock + 400000, 6 * kBlock - 1}};
+  for (const Span& hole : holes)
+    std::fill(kept.begin() + hole.first, kept.begin() + hole.last + 1, '\0');
+  for (int64_t at = 5 * kBlock; at < 5 * kBlock + 400000; at += 4096) kept[at] ^= 0x5A;
+  scratch_.WriteFile("target.bin", kept);
+
+  LogCapture log;
+  auto downloader = NewDownloader();
+  const Event end = Run(*downloader, Descriptor(urls_));
+  ASSERT_EQ(end.event, kEventFinished);
+  EXPECT_EQ(downloader->GetErrorCode(), 0);
+  EXPECT_TRUE(TargetBytes() == bytes_) << "the resumed target differs from the package";
+  EXPECT_EQ(LogCapture::With("Download_Resume : 5 of 8 blocks verified").size(), 1u);
+  downloader.reset();
+
+  // What may be asked for: the holes, and block 5 again.
+  std::vector<Span> allowed = holes;
+  allowed.push_back(Span{5 * kBlock, 6 * kBlock - 1});
+  std::vector<Span> spans;
+  int64_t served = 0;
+  Asked(spans, served);
+  for (const Span& span : spans) {
+    bool inside = false;
+    for (const Span& a : allowed) inside = inside || (span.first >= a.first && span.last <= a.last);
+    EXPECT_TRUE(inside) << "kept bytes were asked for: " << span.first << "-" << span.last;
+  }
+  int64_t holeBytes = 0;
+  for (const Span& hole : holes) holeBytes += hole.last - hole.first + 1;
+  EXPECT_GE(served, holeBytes + kBlock);
+  EXPECT_LE(served, holeBytes + kBlock + kBlock / 4);
+}
+
 // A target of the package's size whose blocks are all another file's (a
 // package of another descriptor) keeps nothing: the whole file is fetched.
 TEST_F(EngineResumeTest, ATargetOfAnotherPackageIsFetchedWhole) {
