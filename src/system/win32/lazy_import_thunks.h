@@ -19,6 +19,8 @@
 //   fail             returns the failure value and removes the arguments
 //                    (stdcall)
 #pragma once
+// Assembly text, not C++: kept as written.
+// clang-format off
 
 #define ORVANE_LAZY_IMPORT_ENTRY(dll, name, bytes, failure)                   \
   .section .rdata, "dr";                                                      \
