@@ -37,7 +37,9 @@ if(ORVANE_WIN32)
     IMPORTED_LOCATION "${ORVANE_CURL_PREFIX}/lib/libcurl.a"
     INTERFACE_INCLUDE_DIRECTORIES "${ORVANE_CURL_PREFIX}/include"
     INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-    INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;bcrypt;secur32;advapi32")
+    INTERFACE_LINK_LIBRARIES "ws2_32;advapi32")
+  # Its crypt32, bcrypt and secur32 calls go through the setup's lazily bound
+  # imports (src/system/win32/lazy_imports.inc).
   add_library(CURL::libcurl ALIAS orvane_curl)
 
   add_library(orvane_cjson STATIC IMPORTED)

@@ -29,7 +29,11 @@ HeldFolderChain::Result HeldFolderChain::Reach(const std::vector<std::wstring>& 
     // Made and opened relative to the held parent: a folder swapped for a
     // link on the path since it was held cannot send this one elsewhere.
     const HeldFolder& parent = i == 0 ? *baseHeld_ : *held_[i - 1];
-    std::unique_ptr<HeldFolder> folder = parent.OpenChild(parts[i], true);
+    bool madeNow = false;
+    std::unique_ptr<HeldFolder> folder = parent.OpenChild(parts[i], true, &madeNow);
+    if (madeNow && made_ != nullptr) {
+      made_->Add(std::vector<std::wstring>(parts.begin(), parts.begin() + i + 1));
+    }
     if (!folder) {
       return IsLinkOrJunction(FromFsPath(made)) ? Result::kLinkInTheWay : Result::kCannotMake;
     }

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "install/made_entries.h"
 #include "system/held_folder.h"
 
 class HeldFolderChain {
  public:
   enum class Result { kOk, kLinkInTheWay, kCannotMake };
 
-  explicit HeldFolderChain(std::filesystem::path base) : base_(std::move(base)) {}
+  // `made` (may be null) records each folder the chain makes.
+  explicit HeldFolderChain(std::filesystem::path base, MadeEntries* made = nullptr)
+      : base_(std::move(base)), made_(made) {}
 
   // Makes and holds the first `count` names of `parts` below the base, one
   // at a time, keeping the folders the last call held where the names agree.
@@ -27,6 +30,7 @@ class HeldFolderChain {
 
  private:
   std::filesystem::path base_;
+  MadeEntries* made_;
   std::unique_ptr<HeldFolder> baseHeld_;
   std::vector<std::wstring> names_;                // of the folders held, in order
   std::vector<std::unique_ptr<HeldFolder>> held_;  // one per name

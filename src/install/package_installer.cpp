@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "config/product_answers.h"
-#include "install/folder_snapshot.h"
 #include "install/install_error.h"
+#include "install/made_entries.h"
 #include "install/main_exe_params.h"
 #include "install/package_unpack.h"
 #include "install/registration_names.h"
@@ -88,11 +88,15 @@ InstallResult PackageInstaller::Unpack() {
   WriteLog("Install Path : %s", WideToOem(folder).c_str());
 
   newInstall_ = IsNewInstall(folder);
-  if (newInstall_) before_ = std::make_unique<FolderSnapshot>(FolderSnapshot::Take(folder));
+  if (newInstall_) {
+    made_ = std::make_unique<MadeEntries>(folder, !FileExists(folder) && !IsLinkOrJunction(folder));
+  }
 
   CloseNamedProcesses(config.GetProcessNames());
   WriteLog("Begin depack file.\n");
   if (!MoveDelayRemoveFiles(folder, restartRequired_)) WriteLog("process Before Install Error.\n");
+  // Made again by the step above whatever was there.
+  if (made_ && FileExists(PathJoin(folder, L"InstallerTemp"))) made_->Add({L"InstallerTemp"});
   if (Cancelled()) return EndCancelled(false);
   const UnpackResult unpacked =
       package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
@@ -168,7 +172,7 @@ InstallResult PackageInstaller::EndCancelled(bool shortcutsMade) {
   WriteLog("Install cancelled : new(%d).\n", newInstall_ ? 1 : 0);
   if (newInstall_) {
     WaitForTokenChecker();  // it reads the folder that goes now
-    if (before_) before_->RemoveAdded(programFolder_);
+    if (made_) made_->RemoveAll();
     if (shortcutsMade) {
       const std::wstring name =
           AnsiToWide(GetShortcutName(*config_, choices_.is64Edition, config_->GetProductName()));
@@ -257,7 +261,7 @@ UnpackResult PackageInstaller::InstallFile(const IReadAtSource& package,
                                            const std::wstring& programFolder) {
   const UnpackResult result = UnpackPackage(
       package, [this](int code, int value, void*) { OnInstallProgress(code, value); },
-      programFolder.c_str(), true, true, [this] { return Cancelled(); });
+      programFolder.c_str(), true, true, [this] { return Cancelled(); }, made_.get());
   WriteLog("Install File Result %0X", static_cast<unsigned>(result.code));
   return result;
 }
@@ -266,7 +270,7 @@ UnpackResult PackageInstaller::InstallFile(const std::wstring& packagePath,
                                            const std::wstring& programFolder) {
   const UnpackResult result = UnpackPackage(
       packagePath.c_str(), [this](int code, int value, void*) { OnInstallProgress(code, value); },
-      programFolder.c_str(), true, true, [this] { return Cancelled(); });
+      programFolder.c_str(), true, true, [this] { return Cancelled(); }, made_.get());
   WriteLog("Install File Result %0X", static_cast<unsigned>(result.code));
   return result;
 }

@@ -21,7 +21,7 @@
 #include "system/result_codes.h"
 
 class ComLibraryScope;
-class FolderSnapshot;
+class MadeEntries;
 
 // What the installation reports while it runs.
 class IInstallObserver {
@@ -140,9 +140,9 @@ class PackageInstaller {
   std::wstring programFolder_;
   std::wstring mainExe_;
   bool newInstall_ = false;
-  // What a new installation's folder held before: a cancel takes away what
-  // was added since, and only that.
-  std::unique_ptr<FolderSnapshot> before_;
+  // What a new installation made in its folder: a cancel takes away that,
+  // and only that.
+  std::unique_ptr<MadeEntries> made_;
   // COM is initialised on the worker from the shortcuts to the main
   // executable's run.
   std::unique_ptr<ComLibraryScope> com_;

@@ -6,10 +6,13 @@
 #include <system_error>
 
 #include "install/install_error.h"
+#include "install/made_entries.h"
 #include "install/package_header.h"
 #include "install/seven_zip_runner.h"
 #include "install/wide_fs_path.h"
+#include "system/file_io.h"
 #include "system/file_read_at_source.h"
+#include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/held_file.h"
 #include "system/install_log.h"
@@ -42,8 +45,8 @@ void LogUnpackFailure(const std::wstring& folder, const std::string& error) {
 
 class Unpacker {
  public:
-  Unpacker(const UnpackCallback& callback, const UnpackCancelCheck& cancelled)
-      : callback_(callback), cancelled_(cancelled) {}
+  Unpacker(const UnpackCallback& callback, const UnpackCancelCheck& cancelled, MadeEntries* made)
+      : callback_(callback), cancelled_(cancelled), made_(made) {}
 
   void Report(int code, int value) {
     if (callback_) callback_(code, value, nullptr);
@@ -62,9 +65,12 @@ class Unpacker {
   HResult ThroughFile(const IReadAtSource& archive);
   HResult ThroughMemory(const IReadAtSource& archive, uint64_t offset);
   HResult WriteUninstaller(const IReadAtSource& package);
+  // Writes `name` in the program folder; recorded as made when none was there.
+  bool WriteMadeFile(const std::wstring& name, const void* bytes, size_t size);
 
   const UnpackCallback& callback_;
   const UnpackCancelCheck& cancelled_;
+  MadeEntries* made_;  // may be null
   std::wstring folder_;
   int error_ = kInstallNoError;
   PackageHeader header_;
@@ -99,6 +105,8 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
     WriteLog("GetProgramPath lpszProgram. \n");
   }
   WriteLog("lpszProgram path :%s \n", WideToOem(folder_).c_str());
+  // The record names what was made relative to its own base only.
+  if (made_ != nullptr && made_->Base() != folder_) made_ = nullptr;
 
   std::error_code error;
   if (folder_.empty() || !fs::is_directory(ToFsPath(folder_), error)) {
@@ -136,7 +144,7 @@ HResult Unpacker::ThroughFile(const IReadAtSource& archive) {
   WriteLog("Begin unpack file.\n");
   SevenZipRunner runner(*operator_);
   std::string unzipError;
-  if (!runner.ExtractFromSource(archive, folder_, unzipError)) {
+  if (!runner.ExtractFromSource(archive, folder_, unzipError, made_)) {
     if (Cancelled()) return kE_ABORT;
     LogUnpackFailure(folder_, unzipError);
     return Fail(kInstallUnzipFileError);
@@ -154,7 +162,7 @@ HResult Unpacker::ThroughMemory(const IReadAtSource& archive, uint64_t offset) {
   SevenZipRunner runner(*operator_);
   std::string unzipError;
   WriteLog("begin run Unzip!");
-  const bool unpacked = runner.ExtractFromSource(archive, folder_, unzipError);
+  const bool unpacked = runner.ExtractFromSource(archive, folder_, unzipError, made_);
   WriteLog("end run Unzip!");
   if (!unpacked && Cancelled()) return kE_ABORT;
   if (!unpacked) {
@@ -178,34 +186,41 @@ HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
   if (!uninstallerBytes) return Fail(kInstallMallocError);
   if (!bytes.ReadAt(0, uninstallerBytes.get(), size)) return Fail(kInstallReadFileError);
 
-  const std::wstring uninstaller = PathJoin(folder_, L"uninstall.exe");
   WriteLog("Write uninstall file.\n");
   // The product could not be removed again without these two files.
-  if (!WriteFileBytes(uninstaller, uninstallerBytes.get(), size)) {
+  if (!WriteMadeFile(L"uninstall.exe", uninstallerBytes.get(), size)) {
     return Fail(kInstallInstallFileError);
   }
   WriteLog("Write uninstall bin.\n");
-  if (!WriteFileBytes(uninstaller + L".bin", header_.Data(), kPackageHeaderSize)) {
+  if (!WriteMadeFile(L"uninstall.exe.bin", header_.Data(), kPackageHeaderSize)) {
     return Fail(kInstallInstallFileError);
   }
   return kS_OK;
+}
+
+bool Unpacker::WriteMadeFile(const std::wstring& name, const void* bytes, size_t size) {
+  const std::wstring path = PathJoin(folder_, name);
+  const bool wasThere = FileExists(path) || IsLinkOrJunction(path);
+  if (!WriteFileBytes(path, bytes, size)) return false;
+  if (!wasThere && made_ != nullptr) made_->Add({name});
+  return true;
 }
 
 }  // namespace
 
 UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
                            const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
-                           const UnpackCancelCheck& cancelled) {
-  Unpacker unpacker(callback, cancelled);
+                           const UnpackCancelCheck& cancelled, MadeEntries* made) {
+  Unpacker unpacker(callback, cancelled, made);
   unpacker.Report(kUnpackStarted, 0);
   return unpacker.Result(unpacker.Run(package, programFolder, writeUninstaller));
 }
 
 UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
                            const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
-                           const UnpackCancelCheck& cancelled) {
+                           const UnpackCancelCheck& cancelled, MadeEntries* made) {
   if (packagePath == nullptr) return UnpackResult{kE_POINTER, kInstallPointNull, std::wstring()};
-  Unpacker unpacker(callback, cancelled);
+  Unpacker unpacker(callback, cancelled, made);
   unpacker.Report(kUnpackStarted, 0);
   FileReadAtSource package;
   int error = 0;

@@ -12,6 +12,8 @@
 #include "system/read_at_source.h"
 #include "system/result_codes.h"
 
+class MadeEntries;
+
 // Archives above this size take the file path's log lines, smaller ones the
 // memory path's; both read the archive in place.
 constexpr uint64_t kUnpackThroughFileAbove = 524288000;  // 500 MiB
@@ -31,14 +33,17 @@ struct UnpackResult {
 // `callback`. `removeTemp` is kept for the callers: nothing temporary is
 // made any more. `cancelled` (may be empty) is asked before each file of the
 // archive is written: true stops there with E_ABORT, no failure reported and
-// no uninstaller written.
+// no uninstaller written. `made` (may be null, its base the program folder)
+// records the folders and files the unpacking made where none was.
 UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
                            const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
-                           const UnpackCancelCheck& cancelled = nullptr);
+                           const UnpackCancelCheck& cancelled = nullptr,
+                           MadeEntries* made = nullptr);
 
 // The same for the package file at `packagePath`, opened for reading (the
 // tools' and tests' way): E_POINTER (PointNull) without a path; an
 // unopenable file's error is the open's C run-time error number.
 UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
                            const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
-                           const UnpackCancelCheck& cancelled = nullptr);
+                           const UnpackCancelCheck& cancelled = nullptr,
+                           MadeEntries* made = nullptr);

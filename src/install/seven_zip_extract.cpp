@@ -14,6 +14,7 @@
 #include "7zCrc.h"
 #include "install/archive_entry_name.h"
 #include "install/held_folder_chain.h"
+#include "install/made_entries.h"
 #include "install/seven_zip_folder.h"
 #include "install/wide_fs_path.h"
 #include "system/file_read_at_source.h"
@@ -280,13 +281,13 @@ int CheckArchive(const CSzArEx& db, uint64_t archiveSize,
 }
 
 // Writes the entries below `base` in the archive's order, asking
-// `cancelled` before each.
+// `cancelled` before each; `record` (may be null) notes what they made.
 int WriteEntries(const IReadAtSource& archive, const CSzArEx& db,
                  const std::vector<std::vector<std::wstring>>& entryParts, const fs::path& base,
-                 ProgressShare& share, std::string& message,
-                 const std::function<bool()>& cancelled) {
+                 ProgressShare& share, std::string& message, const std::function<bool()>& cancelled,
+                 MadeEntries* record) {
   Extraction extraction(archive, db, share, message);
-  HeldFolderChain folders(base);
+  HeldFolderChain folders(base, record);
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
     if (cancelled && cancelled()) {
       message = "Cancelled";
@@ -309,8 +310,11 @@ int WriteEntries(const IReadAtSource& archive, const CSzArEx& db,
       message = "Link in the way : " + WideToOem(FromFsPath(target));
       return kSevenZipUnsafeEntry;
     }
+    std::error_code error;
+    const bool wasThere = fs::exists(fs::symlink_status(target, error));
     const int written = extraction.WriteFile(i, target);
     if (written != kSevenZipOk) return written;
+    if (!wasThere && record != nullptr) record->Add(parts);
   }
   return extraction.FinishBlock();
 }
@@ -319,7 +323,7 @@ int WriteEntries(const IReadAtSource& archive, const CSzArEx& db,
 
 int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
                            const SevenZipProgress& progress, std::string& message,
-                           const std::function<bool()>& cancelled) {
+                           const std::function<bool()>& cancelled, MadeEntries* made) {
   static std::once_flag crcTable;
   std::call_once(crcTable, [] { CrcGenerateTable(); });
 
@@ -358,7 +362,7 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
   }
 
   ProgressShare share(progress, total);
-  const int written = WriteEntries(archive, db, entryParts, base, share, message, cancelled);
+  const int written = WriteEntries(archive, db, entryParts, base, share, message, cancelled, made);
   if (written != kSevenZipOk) return written;
   share.End();
   return kSevenZipOk;

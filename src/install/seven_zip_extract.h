@@ -10,6 +10,8 @@
 
 #include "system/read_at_source.h"
 
+class MadeEntries;
+
 // Results: 0, the decoder's error numbers (data, memory, CRC, unsupported
 // method, read, input cut short, write, archive, not an archive) and the
 // refusals below.
@@ -42,10 +44,12 @@ using SevenZipProgress = std::function<void(int percent)>;
 // bytes fail to decode or whose CRC does not match is removed again and ends
 // the extraction; the files before it stay. `message` says what failed.
 // `cancelled` (may be empty) is asked before each file is written: true ends
-// the extraction there with kSevenZipCancelled.
+// the extraction there with kSevenZipCancelled. `made` (may be null, its base
+// `folder`) records the folders made and the files written where none was.
 int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& folder,
                            const SevenZipProgress& progress, std::string& message,
-                           const std::function<bool()>& cancelled = nullptr);
+                           const std::function<bool()>& cancelled = nullptr,
+                           MadeEntries* made = nullptr);
 
 // The same for the archive file at `path` (kSevenZipReadError when it cannot
 // be opened).

@@ -158,11 +158,11 @@ bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std
 }
 
 bool SevenZipRunner::ExtractFromSource(const IReadAtSource& archive, const std::wstring& folder,
-                                       std::string& error) {
+                                       std::string& error, MadeEntries* made) {
   std::string message;
   const int result = ExtractSevenZipArchive(
       archive, folder, [this](int position) { callback_.OnProgress(position); }, message,
-      [this] { return callback_.IsCancelled(); });
+      [this] { return callback_.IsCancelled(); }, made);
   if (result != kSevenZipOk) {
     callback_.OnError(result);
     error = message;

@@ -7,6 +7,8 @@
 #include "install/unpack_events.h"
 #include "system/read_at_source.h"
 
+class MadeEntries;
+
 // Receives the archiver's progress and errors.
 class I7zFileInfoCallback {
  public:
@@ -68,9 +70,10 @@ class SevenZipRunner {
 
   // Unpacks the archive read through `archive` into `folder`, streamed, with
   // nothing copied out: progress and an error's code go to the callback as
-  // the console's do, `error` gets the reason.
+  // the console's do, `error` gets the reason. `made` (may be null)
+  // records what the extraction made below `folder`.
   bool ExtractFromSource(const IReadAtSource& archive, const std::wstring& folder,
-                         std::string& error);
+                         std::string& error, MadeEntries* made = nullptr);
 
  private:
   I7zFileInfoCallback& callback_;

@@ -29,7 +29,15 @@ class HeldFolder {
   // or swapped on the path since; made first when `make` and missing. Null
   // when it is a symbolic link or junction (nothing is made inside what it
   // points to), no folder, or cannot be made or opened.
-  std::unique_ptr<HeldFolder> OpenChild(const std::wstring& name, bool make) const;
+  // `made` (may be null) tells whether this call made it.
+  std::unique_ptr<HeldFolder> OpenChild(const std::wstring& name, bool make,
+                                        bool* made = nullptr) const;
+
+  // Removes the file, the empty folder or the link `name` (one name) inside
+  // this one, relative to this handle and never through a link: a link is
+  // removed as itself. False when nothing was removed (missing, a folder
+  // with something in it, in use).
+  bool RemoveChild(const std::wstring& name) const;
 
   // The path the folder was reached by.
   const std::wstring& Path() const { return path_; }

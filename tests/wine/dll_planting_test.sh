@@ -22,13 +22,8 @@ source "$root/tests/wine/window_test_prologue.sh"
 # them from System32 whatever lies beside the program.
 known="advapi32 comdlg32 gdi32 imm32 kernel32 msvcrt normaliz ole32 oleaut32 psapi shell32
        shlwapi user32 wldap32 ws2_32"
-# Still imported directly, not yet delay-loaded: MinGW's delay-import stubs
-# (dlltool -y) are dropped by the link and their first call jumps to 0. The
-# loader resolves these, and what they import in turn (under Wine: dnsapi,
-# iphlpapi, msimg32, uxtheme), before the setup's first instruction, so
-# they are neither planted nor counted here until they load from System32.
-imported_not_known="bcrypt comctl32 crypt32 netapi32 secur32 dnsapi iphlpapi msimg32 uxtheme"
-# What the setup loads itself, delay-loads, or Windows' DLLs load for it.
+# What the setup loads itself, binds at a first call from System32
+# (src/system/win32/lazy_imports.inc), or Windows' DLLs load for it.
 # Not version.dll: Wine's own user32 imports it, so Wine loads it while it
 # starts the process, before any of the setup's code runs (Windows takes a
 # known DLL's imports from System32).
@@ -44,7 +39,7 @@ direct_imports() { # lower-case names without ".dll"
 not_known_imports() {
   local name bad=0
   for name in $(direct_imports); do
-    if ! grep -qw -- "$name" <<<"$known $imported_not_known"; then echo "  imports $name.dll directly"; bad=1; fi
+    if ! grep -qw -- "$name" <<<"$known"; then echo "  imports $name.dll directly"; bad=1; fi
   done
   [ "$bad" -eq 0 ]
 }
@@ -59,7 +54,7 @@ fi
 # Wine prefers a native DLL for the planted names (see above); the harness's
 # own overrides stay.
 plant=$(for name in $planted_names $(direct_imports); do
-  grep -qw -- "$name" <<<"$known $imported_not_known" || echo "$name"
+  grep -qw -- "$name" <<<"$known" || echo "$name"
 done | sort -u)
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(tr '\n' ',' <<<"$plant" | sed 's/,$//')=n,b"
 

@@ -7,7 +7,8 @@
 # process ends within a few seconds: the product's main executable was not
 # run with "/install", the product was not started, no thank-you page was
 # opened, no uninstall entry written, the files written are removed again
-# (a new installation), and the end report says the installation was
+# (a new installation) while a file another process put in the program
+# folder meanwhile stays, and the end report says the installation was
 # cancelled (install_status "install_cancel").
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -24,6 +25,9 @@ find_question() { question=$(wine_find_window "$RUN_PRODUCT"); }
 wine_key "$window" alt+F4
 check "Alt+F4 asks the question" find_question || exit 1
 check "the unpacking runs behind the question" run_wait_log "begin run Unzip!" 240 || exit 1
+# Another process puts a file in the program folder meanwhile: the cancel
+# takes away only what the setup made.
+printf 'another process\n' >"$RUN_FOLDER/theirs.txt"
 asked=$(date +%s)
 xdotool mousemove --window "$question" 310 198 sleep 0.1 click 1
 check "\"Yes\" ends the setup" wine_wait 60
@@ -35,8 +39,9 @@ check "the installation was cancelled as new" run_log_has "Install cancelled : t
 check "\"/install\" was not run" bash -c '! tr -d "\r" <"$0" | grep -q "Run MainExe.exe /install"' "$RUN_LOG"
 check "the product was not started" [ ! -e "$RUN_STARTS" ]
 check "no thank-you page was opened" [ ! -s "$RUN_BROWSED" ]
-left=$(find "$RUN_FOLDER" -mindepth 1 2>/dev/null | wc -l)
+left=$(find "$RUN_FOLDER" -mindepth 1 ! -path "$RUN_FOLDER/theirs.txt" 2>/dev/null | wc -l)
 check "the files written are removed (${left} left)" [ "$left" -eq 0 ]
+check "the file another process added meanwhile stays" grep -qx "another process" "$RUN_FOLDER/theirs.txt"
 no_entry() { ! wine_reg_query "$RUN_UNINSTALL_KEY" | grep -q InstallLocation; }
 check "no uninstall entry" no_entry
 cancel_report() { grep -lqE '"install_status" *: *"install_cancel"' "$RUN_STATS"/*/json_data 2>/dev/null; }

@@ -20,18 +20,36 @@ std::unique_ptr<HeldFolder> HeldFolder::Open(const std::wstring& path) {
   return std::unique_ptr<HeldFolder>(new HeldFolder(descriptor, path));
 }
 
-std::unique_ptr<HeldFolder> HeldFolder::OpenChild(const std::wstring& name, bool make) const {
+namespace {
+
+bool IsOneName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+std::unique_ptr<HeldFolder> HeldFolder::OpenChild(const std::wstring& name, bool make,
+                                                  bool* made) const {
+  if (made != nullptr) *made = false;
   const std::string child = WideToAnsi(name);
-  if (child.empty() || child == "." || child == ".." || child.find('/') != std::string::npos) {
-    return nullptr;
-  }
+  if (!IsOneName(child)) return nullptr;
   const int parent = static_cast<int>(native_);
   // mkdirat never follows a link at the name: an existing one makes it fail.
-  if (make) mkdirat(parent, child.c_str(), 0755);
+  if (make && mkdirat(parent, child.c_str(), 0755) == 0 && made != nullptr) *made = true;
   const int descriptor = openat(parent, child.c_str(), kFolderFlags);
   if (descriptor < 0) return nullptr;
   const std::wstring separator = !path_.empty() && path_.back() == L'/' ? L"" : L"/";
   return std::unique_ptr<HeldFolder>(new HeldFolder(descriptor, path_ + separator + name));
+}
+
+bool HeldFolder::RemoveChild(const std::wstring& name) const {
+  const std::string child = WideToAnsi(name);
+  if (!IsOneName(child)) return false;
+  const int parent = static_cast<int>(native_);
+  struct stat status {};
+  if (fstatat(parent, child.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  // unlinkat removes a link itself; AT_REMOVEDIR only an empty folder.
+  return unlinkat(parent, child.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
 HeldFolder::~HeldFolder() { close(static_cast<int>(native_)); }

@@ -80,10 +80,63 @@ bool DeleteThroughHandle(HANDLE handle) {
                                     sizeof disposition) != FALSE;
 }
 
+// The file's identity: its volume and its index there.
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION other{};
+  return GetFileInformationByHandle(b, &other) &&
+         a.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == other.nFileIndexHigh && a.nFileIndexLow == other.nFileIndexLow;
+}
+
+constexpr DWORD kOpenFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// Makes `full` (which must not exist) with DELETE access as well, so that a
+// file the checks refuse is deleted again through this handle, wherever a
+// link swapped in on the way put it. INVALID_HANDLE_VALUE with `exists` set
+// when there is a file (or a link) at the name already.
+HANDLE MakeChecked(const std::wstring& full, std::string& error, DWORD access, DWORD share,
+                   bool& exists) {
+  exists = false;
+  const HANDLE made =
+      CreateFileW(full.c_str(), access | DELETE, share, nullptr, CREATE_NEW, kOpenFlags, nullptr);
+  if (made == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    error = SystemReason("open", code);
+    return INVALID_HANDLE_VALUE;
+  }
+  error = Refusal(made, full);
+  if (!error.empty()) {
+    DeleteThroughHandle(made);
+    CloseHandle(made);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((access & DELETE) != 0) return made;
+  // Held without DELETE from here on, as asked (a handle with it would lock
+  // out readers that share writing but not deleting): let go and opened
+  // again, it must be the very file made and checked, and is checked again.
+  BY_HANDLE_FILE_INFORMATION identity{};
+  const bool known = GetFileInformationByHandle(made, &identity) != FALSE;
+  CloseHandle(made);
+  const HANDLE again =
+      CreateFileW(full.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
+  if (again == INVALID_HANDLE_VALUE) {
+    error = SystemReason("open", GetLastError());
+    return INVALID_HANDLE_VALUE;
+  }
+  error = Refusal(again, full);
+  if (error.empty() && !(known && SameFile(identity, again))) {
+    error = "the file opened is not the one made";
+  }
+  if (error.empty()) return again;
+  CloseHandle(again);
+  return INVALID_HANDLE_VALUE;
+}
+
 // Opens `path` without following a link at the name and checks the handle:
-// INVALID_HANDLE_VALUE, with the reason in `error`, when refused. A file
-// this open made and the checks refuse is deleted through its handle when
-// the access allows it. `full` is the full path opened.
+// INVALID_HANDLE_VALUE, with the reason in `error`, when refused. With
+// OPEN_ALWAYS a missing file is made (MakeChecked): one the checks refuse is
+// deleted again. `full` is the full path opened.
 HANDLE OpenChecked(const std::wstring& path, std::string& error, DWORD access, DWORD share,
                    DWORD disposition, std::wstring& full) {
   full = FullPath(path);
@@ -96,19 +149,21 @@ HANDLE OpenChecked(const std::wstring& path, std::string& error, DWORD access, D
     error = "a link is on the way";
     return INVALID_HANDLE_VALUE;
   }
+  if (disposition == OPEN_ALWAYS) {
+    bool exists = false;
+    const HANDLE made = MakeChecked(full, error, access, share, exists);
+    if (made != INVALID_HANDLE_VALUE || !exists) return made;
+  }
   // A reparse point at the name is opened as itself and refused below,
   // never followed.
-  const HANDLE handle = CreateFileW(full.c_str(), access, share, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      CreateFileW(full.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = SystemReason("open", GetLastError());
     return INVALID_HANDLE_VALUE;
   }
-  const bool made = disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
   error = Refusal(handle, full);
   if (error.empty()) return handle;
-  // What this open made is taken away again, wherever it was made.
-  if (made && (access & DELETE) != 0) DeleteThroughHandle(handle);
   CloseHandle(handle);
   return INVALID_HANDLE_VALUE;
 }

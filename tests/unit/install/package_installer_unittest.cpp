@@ -525,6 +525,35 @@ TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
   }
 }
 
+// The program folder typed in is shared (C:\\Program Files): what another
+// process puts there while the files are unpacked survives the cancel;
+// what the installation made goes.
+TEST_F(PackageInstallerTest, ACancelLeavesWhatOthersAddedMeanwhile) {
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  WriteBytes(folder_ + "/Other Product/app.exe", "another product");
+  DeleteUninstallKey("Test Product");
+  fs::remove_all(MachineFolder("AppData") + "/Brand");
+  std::atomic<bool> cancel{false};
+  InstallChoices choices;
+  choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
+  choices.programFolder = AnsiToWide(folder_);
+  choices.cancelled = [&cancel] { return cancel.load(); };
+  RecordingObserver window;
+  window.onView = [&](const std::string& text) {
+    if (text == "pos:0" || cancel) return;
+    WriteBytes(folder_ + "/theirs.txt", "another process");
+    cancel = true;
+  };
+  PackageInstaller installer(window, choices, std::make_shared<TestProductConfig>());
+  installer.SetWaitForTesting([](unsigned) {});
+  ASSERT_EQ(RunAllSteps(installer).status, InstallStatus::kCancelled);
+  EXPECT_EQ(ReadTree(folder_),
+            (std::map<std::string, std::string>{{"Other Product", "<dir>"},
+                                                {"Other Product/app.exe", "another product"},
+                                                {"theirs.txt", "another process"}}));
+}
+
 TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
   // The package read through a source, not by name: the name points at
   // nothing at all.

@@ -84,6 +84,37 @@ TEST(HeldFileWin32Test, NoSecondWriterRenameOrDeleteWhileHeld) {
   EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
+// A file the open makes and its later checks refuse is deleted again; one
+// that was there before stays. Refused here because the name opened (the
+// folder's short name) is not the file's final path, as a folder swapped for
+// a link after the first check would make it.
+TEST(HeldFileWin32Test, AFileMadeAndThenRefusedIsDeletedAgain) {
+  ScratchFolder scratch(L"orvane-held-made");
+  const std::wstring folder = scratch / L"a folder with a long name";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD length = GetShortPathNameW(folder.c_str(), shortName, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::wstring shortFolder(shortName, length);
+  ASSERT_NE(shortFolder, folder);
+  { std::ofstream((folder + L"\\there.bin").c_str(), std::ios::binary) << "there before"; }
+
+  std::string error;
+  EXPECT_EQ(HeldFile::OpenForWriting(shortFolder + L"\\made.bin", error), nullptr);
+  EXPECT_EQ(error, "the file opened is not the one named");
+  EXPECT_EQ(GetFileAttributesW((folder + L"\\made.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  EXPECT_EQ(HeldFile::OpenForWriting(shortFolder + L"\\there.bin", error), nullptr);
+  EXPECT_EQ(error, "the file opened is not the one named");
+  EXPECT_EQ(ReadName(folder + L"\\there.bin"), "there before");
+
+  // One made and kept is held without DELETE access: a reader that shares
+  // writing but not deleting still opens it.
+  const auto held = HeldFile::OpenForWriting(folder + L"\\kept.bin", error);
+  ASSERT_NE(held, nullptr) << error;
+  EXPECT_NE(HeldFile::OpenForReading(folder + L"\\kept.bin", error), nullptr) << error;
+}
+
 TEST(HeldFileWin32Test, AFolderLinkOnTheWayIsRefused) {
   const wchar_t* root = _wgetenv(L"ORVANE_TEST_LINKS");
   ASSERT_NE(root, nullptr) << "ORVANE_TEST_LINKS is not set (run through run_win32_unittests)";
