@@ -25,6 +25,14 @@ void Touch(const std::string& path) {
 class ShortcutsTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The machine's folders live for the whole process: each test starts
+    // from empty shortcut folders and without the others it makes.
+    std::error_code ignored;
+    for (const char* folder : {"Desktop", "Programs", "Common Programs"}) {
+      fs::remove_all(Root(folder), ignored);
+      fs::create_directories(Root(folder), ignored);
+    }
+    for (const char* folder : {"custom", "elsewhere"}) fs::remove_all(Root(folder), ignored);
     SelectLanguage(L"Orvane Downloader", 0x0409);
     record_.programFolder = WideRoot("Program Files (x86)/Orvane/Orvane Downloader");
     record_.mainExeName = L"Orvane Downloader.exe";

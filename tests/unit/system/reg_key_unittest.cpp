@@ -70,8 +70,9 @@ TEST(RegKey, ReadStringNeedsRoomForTheTerminator) {
 }
 
 TEST(RegKey, ValuesKeepTheOrderOfTheirFirstWriting) {
+  // A key of its own: the registry file lives for the whole process.
   CMyRegKey key;
-  ASSERT_TRUE(key.Create(RegRoot::kLocalMachine, kKey));
+  ASSERT_TRUE(key.Create(RegRoot::kLocalMachine, "SOFTWARE\\Orvane Test\\Order"));
   for (const char* name : {"Zeta", "Alpha", "Mid"}) ASSERT_TRUE(key.WriteString(name, name));
   ASSERT_TRUE(key.WriteNumber("alpha", 7));  // rewritten in place, new type
   EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"Zeta", "Alpha", "Mid"}));
