@@ -1,13 +1,11 @@
 #include "install/folder_snapshot.h"
 
-#include <system_error>
 #include <vector>
 
-#include "install/wide_fs_path.h"
+#include "install/child_path.h"
 #include "system/file_io.h"
+#include "system/file_search.h"
 #include "system/folder_tree.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,21 +16,20 @@ struct Entry {
 
 std::vector<Entry> ListEntries(const std::wstring& folder) {
   std::vector<Entry> entries;
-  std::error_code error;
-  for (fs::directory_iterator it(ToFsPath(folder), error), end; !error && it != end;
-       it.increment(error)) {
+  std::vector<std::wstring> names;
+  if (!ListFolderNames(folder, names)) return entries;
+  for (const std::wstring& name : names) {
     Entry entry;
-    entry.name = FromFsPath(it->path().filename());
-    const std::wstring full = FromFsPath(it->path());
-    std::error_code kind;
-    entry.folder = !IsLinkOrJunction(full) && it->is_directory(kind);
+    entry.name = name;
+    const std::wstring full = ChildPath(folder, name);
+    entry.folder = !IsLinkOrJunction(full) && FolderExists(full);
     entries.push_back(entry);
   }
   return entries;
 }
 
 std::wstring Join(const std::wstring& base, const std::wstring& name) {
-  return FromFsPath(ToFsPath(base) / ToFsPath(name));
+  return ChildPath(base, name);
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "install/install_error.h"
 #include "install/package_header.h"
 #include "install/seven_zip_runner.h"
-#include "install/wide_fs_path.h"
+#include "system/file_io.h"
 #include "system/file_read_at_source.h"
 #include "system/folders.h"
 #include "system/held_file.h"
@@ -17,8 +16,6 @@
 #include "system/program_folder.h"
 #include "system/text_convert.h"
 #include "system/window_read_at_source.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -100,8 +97,7 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
   }
   WriteLog("lpszProgram path :%s \n", WideToOem(folder_).c_str());
 
-  std::error_code error;
-  if (folder_.empty() || !fs::is_directory(ToFsPath(folder_), error)) {
+  if (folder_.empty() || !FolderExists(folder_)) {
     return Fail(kInstallDirWriteError, kInstallDirWriteError);
   }
 
