@@ -1,13 +1,12 @@
-// XMLParse: the IXMLParse implementation over Boost.PropertyTree and its XML
-// reader and writer.
+// XMLParse: the IXMLParse implementation over a property tree, read and
+// written by xml_tree_text and its values by xml_value_text.
 #include "download/xml_parse.h"
 
-#include <boost/property_tree/xml_parser.hpp>
 #include <exception>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 
+#include "download/xml_value_text.h"
 #include "system/file_io.h"
 #include "system/install_log.h"
 
@@ -66,7 +65,9 @@ class XMLParse : public IXMLParse {
     value = kReadDoubleDefault;
     try {
       std::string path;
-      if (AttributePath(key, path)) value = tree_.get<double>(path, kReadDoubleDefault);
+      if (!AttributePath(key, path)) return true;
+      const auto text = tree_.get_optional<std::string>(path);
+      if (!text || !ReadXmlNumber(*text, value)) value = kReadDoubleDefault;
     } catch (...) {
       value = kReadDoubleDefault;
     }
@@ -77,7 +78,9 @@ class XMLParse : public IXMLParse {
     value = kReadIntFailed;
     try {
       std::string path;
-      if (AttributePath(key, path)) value = tree_.get<int32_t>(path, kReadIntFailed);
+      if (!AttributePath(key, path)) return false;
+      const auto text = tree_.get_optional<std::string>(path);
+      if (!text || !ReadXmlNumber(*text, value)) value = kReadIntFailed;
     } catch (...) {
       value = kReadIntFailed;
     }
@@ -98,45 +101,45 @@ class XMLParse : public IXMLParse {
   }
 
   bool WriteUInt64(const std::string& key, uint64_t value) override {
-    return WriteAttribute(key, value, false, "XMLParse: error WriteXML uint64_t to %s\n");
+    return WriteAttribute(key, Text(value), false, "XMLParse: error WriteXML uint64_t to %s\n");
   }
   bool WriteInt(const std::string& key, int32_t value) override {
-    return WriteAttribute(key, value, false, "XMLParse: error WriteXML int to %s\n");
+    return WriteAttribute(key, Text(value), false, "XMLParse: error WriteXML int to %s\n");
   }
   bool WriteUInt32(const std::string& key, uint32_t value) override {
-    return WriteAttribute(key, value, false, "XMLParse: error WriteXML unsigned int to %s\n");
+    return WriteAttribute(key, Text(value), false, "XMLParse: error WriteXML unsigned int to %s\n");
   }
   bool WriteDouble(const std::string& key, double value) override {
-    return WriteAttribute(key, value, false, "XMLParse: error WriteXML double to %s\n");
+    return WriteAttribute(key, Text(value), false, "XMLParse: error WriteXML double to %s\n");
   }
   bool WriteString(const std::string& key, const std::string& value) override {
-    return WriteAttribute(key, value, false, "XMLParse: error WriteXML string to %s\n");
+    return WriteAttribute(key, Text(value), false, "XMLParse: error WriteXML string to %s\n");
   }
 
   bool PutUInt64(const std::string& key, uint64_t value) override {
-    return WriteAttribute(key, value, true, "XMLParse: error WriteXML uint64_t to %s\n");
+    return WriteAttribute(key, Text(value), true, "XMLParse: error WriteXML uint64_t to %s\n");
   }
   bool PutInt(const std::string& key, int32_t value) override {
-    return WriteAttribute(key, value, true, "XMLParse: error WriteXML int to %s\n");
+    return WriteAttribute(key, Text(value), true, "XMLParse: error WriteXML int to %s\n");
   }
   bool PutUInt32(const std::string& key, uint32_t value) override {
-    return WriteAttribute(key, value, true, "XMLParse: error WriteXML unsigned int to %s\n");
+    return WriteAttribute(key, Text(value), true, "XMLParse: error WriteXML unsigned int to %s\n");
   }
   bool PutDouble(const std::string& key, double value) override {
-    return WriteAttribute(key, value, true, "XMLParse: error WriteXML double to %s\n");
+    return WriteAttribute(key, Text(value), true, "XMLParse: error WriteXML double to %s\n");
   }
   bool PutString(const std::string& key, const std::string& value) override {
-    return WriteAttribute(key, value, true, "XMLParse: error WriteXML string to %s\n");
+    return WriteAttribute(key, Text(value), true, "XMLParse: error WriteXML string to %s\n");
   }
 
   bool PutTextUInt64(const std::string& path, uint64_t value) override {
-    return WriteText(path, value, "XMLParse: error WriteXML uint64_t to %s\n");
+    return WriteText(path, Text(value), "XMLParse: error WriteXML uint64_t to %s\n");
   }
   bool PutTextInt(const std::string& path, int32_t value) override {
-    return WriteText(path, value, "XMLParse: error WriteXML int to %s\n");
+    return WriteText(path, Text(value), "XMLParse: error WriteXML int to %s\n");
   }
   bool PutTextString(const std::string& path, const std::string& value) override {
-    return WriteText(path, value, "XMLParse: error WriteXML string to %s\n");
+    return WriteText(path, Text(value), "XMLParse: error WriteXML string to %s\n");
   }
 
   bool RemoveAttribute(const std::string& key) override {
@@ -201,22 +204,16 @@ class XMLParse : public IXMLParse {
   // element is not a document and fails like any other parse error; the tree
   // stays as it was.
   bool Parse(const char* text) {
-    if (text == nullptr) return false;
-    try {
-      std::istringstream in{std::string(text)};
-      ptree parsed;
-      boost::property_tree::read_xml(in, parsed, boost::property_tree::xml_parser::trim_whitespace);
-      // Comments come back as "<xmlcomment>" children; elements never start with '<'.
-      bool hasElement = false;
-      for (const auto& child : parsed) {
-        if (!child.first.empty() && child.first[0] != '<') hasElement = true;
-      }
-      if (!hasElement || HoldsNul(parsed)) return false;
-      tree_.swap(parsed);
-      return true;
-    } catch (...) {
-      return false;
+    ptree parsed;
+    if (!ParseXmlTree(text, parsed)) return false;
+    // Comments come back as "<xmlcomment>" children; elements never start with '<'.
+    bool hasElement = false;
+    for (const auto& child : parsed) {
+      if (!child.first.empty() && child.first[0] != '<') hasElement = true;
     }
+    if (!hasElement || HoldsNul(parsed)) return false;
+    tree_.swap(parsed);
+    return true;
   }
 
   // A character reference to code 0 ("&#0;", "&#x;") decodes to a NUL, which
@@ -238,9 +235,9 @@ class XMLParse : public IXMLParse {
       if (!AttributePath(key, path)) return false;
       const auto text = tree_.get_optional<std::string>(path);
       if (!text) return false;
-      // The stream conversion would wrap a negative number around.
+      // The number conversion would wrap a negative number around.
       if (text->find('-') != std::string::npos) throw std::invalid_argument("negative");
-      value = tree_.get<T>(path);
+      if (!ReadXmlNumber(*text, value)) throw std::invalid_argument("number");
     } catch (...) {
       WriteLog("XMLParse: error read unsigned int from %s\n", key.c_str());
       value = kReadUIntFailed;
@@ -248,10 +245,16 @@ class XMLParse : public IXMLParse {
     return value != kReadUIntFailed;
   }
 
+  // The text a value is stored as.
+  static std::string Text(const std::string& value) { return value; }
+  template <typename T>
+  static std::string Text(T value) {
+    return XmlNumberText(value);
+  }
+
   // Sets the attribute `key` addresses. With `createPath` missing elements are
   // made; without it the element must exist.
-  template <typename T>
-  bool WriteAttribute(const std::string& key, const T& value, bool createPath,
+  bool WriteAttribute(const std::string& key, const std::string& value, bool createPath,
                       const char* failText) {
     try {
       std::string element;
@@ -269,8 +272,7 @@ class XMLParse : public IXMLParse {
     }
   }
 
-  template <typename T>
-  bool WriteText(const std::string& path, const T& value, const char* failText) {
+  bool WriteText(const std::string& path, const std::string& value, const char* failText) {
     try {
       if (path.empty()) throw std::invalid_argument("path");
       tree_.put(path, value);
@@ -293,18 +295,5 @@ HResult CreateXMLParse(std::shared_ptr<IXMLParse>& parser) {
   } catch (...) {
     parser.reset();
     return kE_FAIL;
-  }
-}
-
-bool FormatXmlTree(const boost::property_tree::ptree& tree, std::string& text) {
-  try {
-    std::ostringstream out;
-    boost::property_tree::write_xml(
-        out, tree, boost::property_tree::xml_writer_make_settings<std::string>('\t', 1, "utf-8"));
-    if (!out) return false;
-    text = out.str();
-    return true;
-  } catch (...) {
-    return false;
   }
 }

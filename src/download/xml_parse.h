@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "download/xml_tree_text.h"
 #include "system/result_codes.h"
 
 // Default of ReadString; reading it back counts as a failed read.
@@ -89,7 +90,7 @@ class IXMLParse {
   // SaveAs(GetFilePath()); E_FAIL when the document did not come from a file.
   virtual HResult Save() = 0;
   // Writes the tree as XML (encoding "utf-8", one tab per indentation
-  // level) to `path`; E_FAIL when the file cannot be written.
+  // level, as FormatXmlTree makes it) to `path`; E_FAIL when the file cannot be written.
   virtual HResult SaveAs(const std::wstring& path) = 0;
   // The tree itself.
   virtual boost::property_tree::ptree& Root() = 0;
@@ -98,8 +99,3 @@ class IXMLParse {
 // Makes an XMLParse with an empty tree. E_FAIL (and `parser` reset) when no
 // instance could be made.
 HResult CreateXMLParse(std::shared_ptr<IXMLParse>& parser);
-
-// `tree` as XML text the way SaveAs writes it. Values are escaped; names are
-// written as they are, so keys must be valid XML names. False when the
-// writer fails.
-bool FormatXmlTree(const boost::property_tree::ptree& tree, std::string& text);

@@ -1,21 +1,16 @@
 #include "install/held_folder_chain.h"
 
-#include "install/wide_fs_path.h"
+#include "install/child_path.h"
 #include "system/folder_tree.h"
 
-namespace fs = std::filesystem;
-
 HeldFolderChain::Result HeldFolderChain::Reach(const std::vector<std::wstring>& parts, size_t count,
-                                               fs::path& made) {
+                                               std::wstring& made) {
   made = base_;
   if (!baseHeld_) {
-    // The program folder itself is held like the folders below it. (The
-    // system layer's check, not std::filesystem's: MinGW's standard library
-    // reports no junction or symbolic link as one.)
-    const std::wstring base = FromFsPath(base_);
-    if (IsLinkOrJunction(base)) return Result::kLinkInTheWay;
-    baseHeld_ = HeldFolder::Open(base);
-    if (!baseHeld_) return IsLinkOrJunction(base) ? Result::kLinkInTheWay : Result::kCannotMake;
+    // The program folder itself is held like the folders below it.
+    if (IsLinkOrJunction(base_)) return Result::kLinkInTheWay;
+    baseHeld_ = HeldFolder::Open(base_);
+    if (!baseHeld_) return IsLinkOrJunction(base_) ? Result::kLinkInTheWay : Result::kCannotMake;
   }
 
   size_t kept = 0;
@@ -23,9 +18,9 @@ HeldFolderChain::Result HeldFolderChain::Reach(const std::vector<std::wstring>& 
   names_.resize(kept);
   held_.resize(kept);  // the deeper folders of the last entry are let go
 
-  for (size_t i = 0; i < kept; ++i) made /= ToFsPath(names_[i]);
+  for (size_t i = 0; i < kept; ++i) made = ChildPath(made, names_[i]);
   for (size_t i = kept; i < count; ++i) {
-    made /= ToFsPath(parts[i]);
+    made = ChildPath(made, parts[i]);
     // Made and opened relative to the held parent: a folder swapped for a
     // link on the path since it was held cannot send this one elsewhere.
     const HeldFolder& parent = i == 0 ? *baseHeld_ : *held_[i - 1];
@@ -35,7 +30,7 @@ HeldFolderChain::Result HeldFolderChain::Reach(const std::vector<std::wstring>& 
       made_->Add(std::vector<std::wstring>(parts.begin(), parts.begin() + i + 1));
     }
     if (!folder) {
-      return IsLinkOrJunction(FromFsPath(made)) ? Result::kLinkInTheWay : Result::kCannotMake;
+      return IsLinkOrJunction(made) ? Result::kLinkInTheWay : Result::kCannotMake;
     }
     names_.push_back(parts[i]);
     held_.push_back(std::move(folder));

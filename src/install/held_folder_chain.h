@@ -6,7 +6,6 @@
 // link and made once, and while it is held nothing can be put in its place:
 // the next entries in it need no new check.
 #pragma once
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +18,17 @@ class HeldFolderChain {
   enum class Result { kOk, kLinkInTheWay, kCannotMake };
 
   // `made` (may be null) records each folder the chain makes.
-  explicit HeldFolderChain(std::filesystem::path base, MadeEntries* made = nullptr)
+  explicit HeldFolderChain(std::wstring base, MadeEntries* made = nullptr)
       : base_(std::move(base)), made_(made) {}
 
   // Makes and holds the first `count` names of `parts` below the base, one
   // at a time, keeping the folders the last call held where the names agree.
   // `made` is the deepest folder reached (the one that failed, on failure).
   // A link among them, or as the base, is refused: nothing is made inside it.
-  Result Reach(const std::vector<std::wstring>& parts, size_t count, std::filesystem::path& made);
+  Result Reach(const std::vector<std::wstring>& parts, size_t count, std::wstring& made);
 
  private:
-  std::filesystem::path base_;
+  std::wstring base_;
   MadeEntries* made_;
   std::unique_ptr<HeldFolder> baseHeld_;
   std::vector<std::wstring> names_;                // of the folders held, in order

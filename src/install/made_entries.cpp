@@ -2,10 +2,8 @@
 
 #include <memory>
 
-#include "install/wide_fs_path.h"
+#include "system/folders.h"
 #include "system/held_folder.h"
-
-namespace fs = std::filesystem;
 
 void MadeEntries::RemoveAll() const {
   std::unique_ptr<HeldFolder> base = base_.empty() ? nullptr : HeldFolder::Open(base_);
@@ -24,9 +22,11 @@ void MadeEntries::RemoveAll() const {
   }
   base.reset();  // a held folder cannot be removed
   if (!baseMade_) return;
-  fs::path path = ToFsPath(base_);
-  if (!path.has_filename()) path = path.parent_path();  // a trailing separator
-  const std::unique_ptr<HeldFolder> above =
-      path.has_parent_path() ? HeldFolder::Open(FromFsPath(path.parent_path())) : nullptr;
-  if (above) above->RemoveChild(FromFsPath(path.filename()));
+  // The base itself, by its name in its held parent (a trailing separator aside).
+  std::wstring path = base_;
+  while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  const std::wstring parent = PathParent(path);
+  if (parent.empty()) return;
+  const std::unique_ptr<HeldFolder> above = HeldFolder::Open(parent);
+  if (above) above->RemoveChild(path.substr(path.find_last_of(L"/\\") + 1));
 }

@@ -3,13 +3,11 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "install/install_error.h"
 #include "install/made_entries.h"
 #include "install/package_header.h"
 #include "install/seven_zip_runner.h"
-#include "install/wide_fs_path.h"
 #include "system/file_io.h"
 #include "system/file_read_at_source.h"
 #include "system/folder_tree.h"
@@ -20,8 +18,6 @@
 #include "system/program_folder.h"
 #include "system/text_convert.h"
 #include "system/window_read_at_source.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -108,8 +104,7 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
   // The record names what was made relative to its own base only.
   if (made_ != nullptr && made_->Base() != folder_) made_ = nullptr;
 
-  std::error_code error;
-  if (folder_.empty() || !fs::is_directory(ToFsPath(folder_), error)) {
+  if (folder_.empty() || !FolderExists(folder_)) {
     return Fail(kInstallDirWriteError, kInstallDirWriteError);
   }
 

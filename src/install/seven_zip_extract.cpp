@@ -2,26 +2,25 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "7z.h"
 #include "7zAlloc.h"
 #include "7zCrc.h"
 #include "install/archive_entry_name.h"
+#include "install/child_path.h"
 #include "install/held_folder_chain.h"
 #include "install/made_entries.h"
 #include "install/seven_zip_folder.h"
-#include "install/wide_fs_path.h"
+#include "system/file_io.h"
 #include "system/file_read_at_source.h"
 #include "system/folder_tree.h"
+#include "system/folders.h"
 #include "system/text_convert.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -94,60 +93,53 @@ std::wstring EntryName(const CSzArEx& db, UInt32 index) {
   return name;
 }
 
-// The system layer's check, not std::filesystem's: MinGW's standard library
-// reports no junction or symbolic link as one.
-bool IsLink(const fs::path& path) { return IsLinkOrJunction(FromFsPath(path)); }
-
 // The file being written: filled piece by piece under a name of its own
 // beside the target, and put in the target's place (an earlier
 // installation's file, read-only too, is replaced) only when it is whole and
 // its bytes are right; otherwise removed, and an earlier file stays.
 class EntryFile {
  public:
-  explicit EntryFile(fs::path path) : path_(std::move(path)), part_(path_) {
-    part_ += ".orvane-part";
-  }
+  explicit EntryFile(std::wstring path) : path_(std::move(path)), part_(path_ + L".orvane-part") {}
   ~EntryFile() {
     if (!done_) Discard();
   }
 
   bool Open() {
-    std::error_code error;
-    fs::remove(part_, error);
-    file_.open(part_, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(file_);
+    DeleteFileAt(part_);
+    file_.reset(OpenStdioFile(part_, "wb"));
+    return file_ != nullptr;
   }
   bool Write(const Byte* data, size_t size) {
-    file_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(file_);
+    if (!file_ || std::fwrite(data, 1, size, file_.get()) != size) failed_ = true;
+    return !failed_;
   }
   bool Close() {
-    file_.close();
-    if (file_.fail()) return false;
-    std::error_code error;
-    fs::rename(part_, path_, error);
-    if (error && fs::exists(path_)) {
+    if (!file_ || std::fclose(file_.release()) != 0 || failed_) return false;
+    bool moved = ReplaceFileByMove(part_, path_);
+    if (!moved && FileExists(path_)) {
       // Windows replaces no read-only file.
-      std::error_code ignored;
-      fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add, ignored);
-      error.clear();
-      fs::rename(part_, path_, error);
+      MakeFileWritable(path_);
+      moved = ReplaceFileByMove(part_, path_);
     }
-    if (error) return false;
+    if (!moved) return false;
     done_ = true;
     return true;
   }
   void Discard() {
-    if (file_.is_open()) file_.close();
-    std::error_code ignored;
-    fs::remove(part_, ignored);
+    file_.reset();
+    DeleteFileAt(part_);
     done_ = true;
   }
 
  private:
-  fs::path path_;
-  fs::path part_;
-  std::ofstream file_;
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  std::wstring path_;
+  std::wstring part_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  bool failed_ = false;
   bool done_ = false;
 };
 
@@ -181,13 +173,13 @@ class Extraction {
       : archive_(archive), db_(db), progress_(progress), message_(message) {}
 
   // Writes file `index` to `target`, its bytes decoded from its block.
-  int WriteFile(UInt32 index, const fs::path& target);
+  int WriteFile(UInt32 index, const std::wstring& target);
   // Ends the block being read (all of it read, its streams and CRC sound).
   int FinishBlock();
 
  private:
-  int Failed(int code, const char* what, const fs::path& target) {
-    message_ = what + WideToOem(FromFsPath(target));
+  int Failed(int code, const char* what, const std::wstring& target) {
+    message_ = what + WideToOem(target);
     return code;
   }
 
@@ -200,7 +192,7 @@ class Extraction {
   std::unique_ptr<Byte[]> piece_;
 };
 
-int Extraction::WriteFile(UInt32 index, const fs::path& target) {
+int Extraction::WriteFile(UInt32 index, const std::wstring& target) {
   const UInt32 block = db_.FileToFolder[index];
   const uint64_t size = SzArEx_GetFileSize(&db_, index);
   if (block != UINT32_MAX && block != block_) {
@@ -283,7 +275,7 @@ int CheckArchive(const CSzArEx& db, uint64_t archiveSize,
 // Writes the entries below `base` in the archive's order, asking
 // `cancelled` before each; `record` (may be null) notes what they made.
 int WriteEntries(const IReadAtSource& archive, const CSzArEx& db,
-                 const std::vector<std::vector<std::wstring>>& entryParts, const fs::path& base,
+                 const std::vector<std::vector<std::wstring>>& entryParts, const std::wstring& base,
                  ProgressShare& share, std::string& message, const std::function<bool()>& cancelled,
                  MadeEntries* record) {
   Extraction extraction(archive, db, share, message);
@@ -295,23 +287,21 @@ int WriteEntries(const IReadAtSource& archive, const CSzArEx& db,
     }
     const std::vector<std::wstring>& parts = entryParts[i];
     const bool isDir = SzArEx_IsDir(&db, i);
-    fs::path target;
+    std::wstring target;
     const HeldFolderChain::Result made =
         folders.Reach(parts, isDir ? parts.size() : parts.size() - 1, target);
     if (made != HeldFolderChain::Result::kOk) {
       const bool link = made == HeldFolderChain::Result::kLinkInTheWay;
-      message = (link ? "Link in the way : " : "Can not create folder : ") +
-                WideToOem(FromFsPath(target));
+      message = (link ? "Link in the way : " : "Can not create folder : ") + WideToOem(target);
       return link ? kSevenZipUnsafeEntry : kSevenZipWriteError;
     }
     if (isDir) continue;
-    target /= ToFsPath(parts.back());
-    if (IsLink(target)) {
-      message = "Link in the way : " + WideToOem(FromFsPath(target));
+    target = ChildPath(target, parts.back());
+    if (IsLinkOrJunction(target)) {
+      message = "Link in the way : " + WideToOem(target);
       return kSevenZipUnsafeEntry;
     }
-    std::error_code error;
-    const bool wasThere = fs::exists(fs::symlink_status(target, error));
+    const bool wasThere = FileExists(target) || IsLinkOrJunction(target);
     const int written = extraction.WriteFile(i, target);
     if (written != kSevenZipOk) return written;
     if (!wasThere && record != nullptr) record->Add(parts);
@@ -353,16 +343,14 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
   const int checked = CheckArchive(db, archive.Size(), entryParts, total, message);
   if (checked != kSevenZipOk) return checked;
 
-  const fs::path base = ToFsPath(folder);
-  std::error_code error;
-  fs::create_directories(base, error);
-  if (!fs::is_directory(base, error)) {
+  CreateDirectoryChain(folder);
+  if (!FolderExists(folder)) {
     message = "Can not create folder : " + WideToOem(folder);
     return kSevenZipWriteError;
   }
 
   ProgressShare share(progress, total);
-  const int written = WriteEntries(archive, db, entryParts, base, share, message, cancelled, made);
+  const int written = WriteEntries(archive, db, entryParts, folder, share, message, cancelled, made);
   if (written != kSevenZipOk) return written;
   share.End();
   return kSevenZipOk;

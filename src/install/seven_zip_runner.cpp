@@ -1,15 +1,14 @@
 #include "install/seven_zip_runner.h"
 
 #include <cstdio>
-#include <fstream>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "install/child_path.h"
 #include "install/seven_zip_console.h"
 #include "install/seven_zip_extract.h"
-#include "install/wide_fs_path.h"
 #include "system/file_io.h"
+#include "system/file_search.h"
 #include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/install_log.h"
@@ -17,8 +16,6 @@
 #include "system/platform_misc.h"
 #include "system/text_convert.h"
 #include "system/tick_count.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,26 +25,14 @@ std::wstring TickHex() {
   return text;
 }
 
-bool WriteBytes(const fs::path& path, const void* bytes, size_t size) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  file.close();
-  return !file.fail();
-}
-
 // Removes what a folder holds, keeping the folder. Links inside it, or the
 // folder itself being one, are removed as links and never followed: the
 // elevated setup works in a TEMP folder its user can write.
 void RemoveContents(const std::wstring& folder) {
   if (RemoveLinkOrJunction(folder)) return;
-  std::vector<std::wstring> entries;
-  std::error_code error;
-  for (fs::directory_iterator it(ToFsPath(folder), error), end; !error && it != end;
-       it.increment(error)) {
-    entries.push_back(FromFsPath(it->path()));
-  }
-  for (const std::wstring& entry : entries) RemovePathNoFollow(entry);
+  std::vector<std::wstring> names;
+  if (!ListFolderNames(folder, names)) return;
+  for (const std::wstring& name : names) RemovePathNoFollow(ChildPath(folder, name));
 }
 
 }  // namespace
@@ -127,7 +112,7 @@ bool SevenZipRunner::ExtractFromMemory(const void* bytes, size_t size, const std
   const std::wstring archive = work + L"7ZFile.7z";
 
   WriteLog("begin run WriteFile!");
-  const bool written = WriteBytes(ToFsPath(archive), bytes, size);
+  const bool written = WriteWholeFile(archive, bytes, size);
   WriteLog("end run WriteFile!");
   if (!written) {
     RemoveContents(work);

@@ -31,7 +31,7 @@ void RunCheck(const WebStatsConfig& config, WebStatsState& state,
 }  // namespace
 
 void ApplyUserInfoAnswer(const std::string& response, const WebStatsConfig& config,
-                         WebStatsState& state, const boost::gregorian::date& today) {
+                         WebStatsState& state, const CalendarDate& today) {
   const WebStatsLogCallback log = state.log.load();
   JsonDoc answer;
   answer.Parse(response);
@@ -87,7 +87,7 @@ std::mutex& WebStatsResultLock() {
 }
 
 bool KeepCachedAnswer(const JsonView& cached, int32_t newVersion,
-                      const boost::gregorian::date& today) {
+                      const CalendarDate& today) {
   int32_t oldVersion = 0;
   if (!cached.GetInt(kApiVersion, oldVersion) || oldVersion != newVersion) return false;
   JsonView userInfo;

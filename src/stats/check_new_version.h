@@ -26,14 +26,14 @@ std::mutex& WebStatsResultLock();
 // its "user_info" (when it has one) holds a non-empty "token_id", and its
 // "update_time" is recent (IsRecentUpdateTime).
 bool KeepCachedAnswer(const JsonView& cached, int32_t newVersion,
-                      const boost::gregorian::date& today);
+                      const CalendarDate& today);
 
 // The checks of one answer of the user-information service and what follows
 // them (the steps of CheckNewVersion after the request), with `today` as the
 // local date. Problems end it with a log line; exceptions are left to the
 // caller.
 void ApplyUserInfoAnswer(const std::string& response, const WebStatsConfig& config,
-                         WebStatsState& state, const boost::gregorian::date& today);
+                         WebStatsState& state, const CalendarDate& today);
 
 // One query: request, checks, related products, "update_time", the new
 // result text and (with config.writeCache) the cache file. Problems end it

@@ -1,7 +1,5 @@
 #include "stats/mirror_stats.h"
 
-#include <boost/format.hpp>
-
 #include "stats/stats_keys.h"
 
 namespace {
@@ -36,19 +34,16 @@ JsonDoc MirrorStatsArray(const std::vector<MirrorStat>& mirrors, bool used) {
 std::string MirrorStatsText(const std::vector<MirrorStat>& mirrors, bool used) {
   std::string text;
   for (const MirrorStat& mirror : mirrors) {
+    text += "(domain-" + mirror.host + ",invalid-" + std::to_string(Flag(mirror.sizeConsistent)) +
+            ",ping_time-" + std::to_string(mirror.pingTime) + ",ping-" +
+            std::to_string(Flag(mirror.pingOk)) + ",is_full-" +
+            std::to_string(Flag(!mirror.notFull));
     if (used) {
-      text += (boost::format("(domain-%1%,invalid-%2%,ping_time-%3%,ping-%4%,is_full-%5%,"
-                             "download_size-%6%switch_amazon-%7%,switch_amazon_reason-%8%)") %
-               mirror.host % Flag(mirror.sizeConsistent) % mirror.pingTime % Flag(mirror.pingOk) %
-               Flag(!mirror.notFull) % Flag(mirror.downloadKB == 0) %
-               Flag(!mirror.switchReason.empty()) % mirror.switchReason)
-                  .str();
-    } else {
-      text += (boost::format("(domain-%1%,invalid-%2%,ping_time-%3%,ping-%4%,is_full-%5%)") %
-               mirror.host % Flag(mirror.sizeConsistent) % mirror.pingTime % Flag(mirror.pingOk) %
-               Flag(!mirror.notFull))
-                  .str();
+      text += ",download_size-" + std::to_string(Flag(mirror.downloadKB == 0)) + "switch_amazon-" +
+              std::to_string(Flag(!mirror.switchReason.empty())) + ",switch_amazon_reason-" +
+              mirror.switchReason;
     }
+    text += ')';
   }
   return text;
 }

@@ -1,7 +1,5 @@
 // The JSON objects of the two reports, member by member in the order the
 // statistics service expects them.
-#include <boost/format.hpp>
-
 #include "stats/machine_identity.h"
 #include "stats/stats_keys.h"
 #include "stats/stats_record.h"
@@ -121,10 +119,10 @@ JsonDoc StatsRecord::BuildEndInstallObject(const FinishOptions& options) {
   const std::string status = InstallStatusLocked();
   if (status == key::kStatusDownloadFail) {
     install.AddString(key::kDetailFailureReason,
-                      (boost::format("%1% - %2%") % downloadErrorCode_ % downloadLastError_).str());
+                      std::to_string(downloadErrorCode_) + " - " + downloadLastError_);
   } else if (status == key::kStatusInstallFail) {
     install.AddString(key::kDetailFailureReason,
-                      (boost::format("%1% - %2%") % installErrorCode_ % installLastError_).str());
+                      std::to_string(installErrorCode_) + " - " + installLastError_);
   }
   if (!allUrlInfo_.empty()) {
     install.AddValue(key::kAllUrlInfo, MirrorStatsArray(allUrlInfo_, false));

@@ -1,16 +1,6 @@
 #include "stats/user_info_request.h"
 
-#include <boost/format.hpp>
-
 #include "stats/json_post.h"
-
-namespace {
-
-constexpr char kBodyFormat[] =
-    "{\"machine_id\":\"%1%\", \"email\":\"%2%\", \"domain\":\"%3%\", \"app_id\":\"%4%\", "
-    "\"app_platform\":\"%5%\"}";
-
-}  // namespace
 
 std::string JsonStringEscape(const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -54,10 +44,10 @@ std::string JsonStringEscape(const std::string& text) {
 }
 
 std::string BuildUserInfoRequestBody(const WebStatsConfig& config) {
-  return (boost::format(kBodyFormat) % JsonStringEscape(config.machineId) %
-          JsonStringEscape(config.email) % JsonStringEscape(config.domain) %
-          JsonStringEscape(config.appId) % JsonStringEscape(config.platform))
-      .str();
+  return "{\"machine_id\":\"" + JsonStringEscape(config.machineId) + "\", \"email\":\"" +
+         JsonStringEscape(config.email) + "\", \"domain\":\"" + JsonStringEscape(config.domain) +
+         "\", \"app_id\":\"" + JsonStringEscape(config.appId) + "\", \"app_platform\":\"" +
+         JsonStringEscape(config.platform) + "\"}";
 }
 
 std::string UserInfoRequestUrl() { return UserInfoServiceBaseUrl() + kUserInfoPath; }

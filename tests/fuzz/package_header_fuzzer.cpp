@@ -11,7 +11,7 @@
 #include "install/install_error.h"
 #include "install/package_header.h"
 #include "install/package_unpack.h"
-#include "install/wide_fs_path.h"
+#include "fuzz/wide_fs_path.h"
 #include "system/folder_tree.h"
 
 namespace fs = std::filesystem;

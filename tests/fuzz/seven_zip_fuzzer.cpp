@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "install/seven_zip_extract.h"
-#include "install/wide_fs_path.h"
+#include "fuzz/wide_fs_path.h"
 #include "system/folder_tree.h"
 #include "system/memory_read_at_source.h"
 

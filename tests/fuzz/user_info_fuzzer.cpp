@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.writeCache = false;
   WebStatsState state;
   state.resultText = cached;
-  ApplyUserInfoAnswer(answer, config, state, boost::gregorian::date(2024, 3, 1));
+  ApplyUserInfoAnswer(answer, config, state, CalendarDate(2024, 3, 1));
   if (state.resultText != cached) {
     JsonDoc result;
     FUZZ_CHECK(result.Parse(state.resultText));

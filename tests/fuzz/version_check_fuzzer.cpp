@@ -12,13 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzz::Text(data, size);
-  const boost::gregorian::date today(2024, 3, 1);
+  const CalendarDate today(2024, 3, 1);
 
   // The text as an "update_time" on its own.
-  boost::gregorian::date parsed;
+  CalendarDate parsed;
   if (ParseUpdateTime(text, parsed)) {
-    FUZZ_CHECK(!parsed.is_special());
-    boost::gregorian::date again;
+    FUZZ_CHECK(parsed.year >= 1400 && parsed.year <= 9999);
+    CalendarDate again;
     FUZZ_CHECK(ParseUpdateTime(FormatUpdateTime(parsed), again) && again == parsed);
   }
   IsRecentUpdateTime(text, today);

@@ -50,3 +50,29 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 }
 
 bool DeleteFileAt(const std::wstring& path) { return unlink(WideToAnsi(path).c_str()) == 0; }
+
+std::FILE* OpenStdioFile(const std::wstring& path, const char* mode) {
+  return OpenFile(path, mode).release();
+}
+
+bool WriteWholeFile(const std::wstring& path, const void* bytes, size_t size) {
+  FilePtr file = OpenFile(path, "wb");
+  if (!file) return false;
+  if (size != 0 && std::fwrite(bytes, 1, size, file.get()) != size) return false;
+  return std::fclose(file.release()) == 0;
+}
+
+bool FolderExists(const std::wstring& path) {
+  struct stat info;
+  return stat(WideToAnsi(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ReplaceFileByMove(const std::wstring& from, const std::wstring& to) {
+  return std::rename(WideToAnsi(from).c_str(), WideToAnsi(to).c_str()) == 0;
+}
+
+bool MakeFileWritable(const std::wstring& path) {
+  const std::string name = WideToAnsi(path);
+  struct stat info;
+  return stat(name.c_str(), &info) == 0 && chmod(name.c_str(), info.st_mode | S_IWUSR) == 0;
+}

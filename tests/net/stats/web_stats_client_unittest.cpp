@@ -59,7 +59,7 @@ std::string ReadFile(const fs::path& path) {
 
 std::string Today() { return FormatUpdateTime(LocalToday()); }
 std::string DaysAgo(int count) {
-  return FormatUpdateTime(LocalToday() - boost::gregorian::days(count));
+  return FormatUpdateTime(AddDays(LocalToday(), -count));
 }
 
 // A user-information answer with `data` as its data object.

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "system/text_convert.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+std::wstring Wide(const fs::path& path) { return AnsiToWide(path.string()); }
 
 class HeldFolderChainTest : public ::testing::Test {
  protected:
@@ -29,23 +33,23 @@ class HeldFolderChainTest : public ::testing::Test {
 };
 
 TEST_F(HeldFolderChainTest, KeepsSharedFoldersAndChecksAgainWhatItLetGo) {
-  HeldFolderChain chain(root_ / "out");
-  fs::path made;
+  HeldFolderChain chain(Wide(root_ / "out"));
+  std::wstring made;
   const std::vector<std::wstring> first = {L"a", L"b", L"f.txt"};
   ASSERT_EQ(chain.Reach(first, 2, made), HeldFolderChain::Result::kOk);
-  EXPECT_EQ(made, root_ / "out" / "a" / "b");
-  EXPECT_TRUE(fs::is_directory(made));
+  EXPECT_EQ(made, Wide(root_ / "out" / "a" / "b"));
+  EXPECT_TRUE(fs::is_directory(WideToAnsi(made)));
 
   const std::vector<std::wstring> second = {L"a", L"c", L"g.txt"};
   ASSERT_EQ(chain.Reach(second, 2, made), HeldFolderChain::Result::kOk);
-  EXPECT_EQ(made, root_ / "out" / "a" / "c");
+  EXPECT_EQ(made, Wide(root_ / "out" / "a" / "c"));
 
   // "a/b" was let go: a link in its place is found when it is reached again.
   fs::remove(root_ / "out" / "a" / "b");
   fs::create_directory_symlink(root_ / "outside", root_ / "out" / "a" / "b");
   const std::vector<std::wstring> third = {L"a", L"b", L"d", L"h.txt"};
   EXPECT_EQ(chain.Reach(third, 3, made), HeldFolderChain::Result::kLinkInTheWay);
-  EXPECT_EQ(made, root_ / "out" / "a" / "b");
+  EXPECT_EQ(made, Wide(root_ / "out" / "a" / "b"));
   EXPECT_TRUE(fs::is_empty(root_ / "outside"));
 
   // A plain file where a folder belongs cannot be made into one.
@@ -60,8 +64,8 @@ TEST_F(HeldFolderChainTest, KeepsSharedFoldersAndChecksAgainWhatItLetGo) {
 // A held folder renamed away and a link put in its place: the next folder
 // is made relative to the held one, not through the link.
 TEST_F(HeldFolderChainTest, FoldersAreMadeRelativeToTheirHeldParent) {
-  HeldFolderChain chain(root_ / "out");
-  fs::path made;
+  HeldFolderChain chain(Wide(root_ / "out"));
+  std::wstring made;
   ASSERT_EQ(chain.Reach({L"a", L"b", L"f.txt"}, 2, made), HeldFolderChain::Result::kOk);
   fs::rename(root_ / "out" / "a", root_ / "out" / "a.away");
   fs::create_directory_symlink(root_ / "outside", root_ / "out" / "a");
@@ -73,8 +77,8 @@ TEST_F(HeldFolderChainTest, FoldersAreMadeRelativeToTheirHeldParent) {
 // The program folder itself is held and checked like the folders below it.
 TEST_F(HeldFolderChainTest, AProgramFolderThatIsALinkIsRefused) {
   fs::create_directory_symlink(root_ / "outside", root_ / "linked");
-  HeldFolderChain chain(root_ / "linked");
-  fs::path made;
+  HeldFolderChain chain(Wide(root_ / "linked"));
+  std::wstring made;
   EXPECT_EQ(chain.Reach({L"a", L"f.txt"}, 1, made), HeldFolderChain::Result::kLinkInTheWay);
   EXPECT_EQ(chain.Reach({L"f.txt"}, 0, made), HeldFolderChain::Result::kLinkInTheWay);
   EXPECT_TRUE(fs::is_empty(root_ / "outside"));

@@ -7,12 +7,11 @@
 
 namespace {
 
-using boost::gregorian::date;
-using boost::gregorian::days;
+using date = CalendarDate;
 
 const date kToday(2024, 5, 20);
 
-std::string DaysAgo(int count) { return FormatUpdateTime(kToday - days(count)); }
+std::string DaysAgo(int count) { return FormatUpdateTime(AddDays(kToday, -count)); }
 
 TEST(KeepCachedAnswerTest, AllConditionsMustHold) {
   const struct {

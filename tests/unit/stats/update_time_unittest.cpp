@@ -7,8 +7,7 @@
 
 namespace {
 
-using boost::gregorian::date;
-using boost::gregorian::days;
+using date = CalendarDate;
 
 TEST(UpdateTimeTest, ParsesYearMonthDayInEveryAcceptedForm) {
   const struct {
@@ -27,6 +26,12 @@ TEST(UpdateTimeTest, ParsesYearMonthDayInEveryAcceptedForm) {
       {" 2024--Jan//05", date(2024, 1, 5)},
       // Whatever follows the day is not read.
       {"2024-01-05 12:00:00", date(2024, 1, 5)},
+      // The calendar's bounds: years 1400 to 9999, leap days by the
+      // Gregorian rule; leading zeros are read as digits.
+      {"1400-Jan-01", date(1400, 1, 1)},
+      {"9999-12-31", date(9999, 12, 31)},
+      {"2000-02-29", date(2000, 2, 29)},
+      {"02024-01-005", date(2024, 1, 5)},
   };
   for (const auto& c : kCases) {
     date parsed;
@@ -48,6 +53,13 @@ TEST(UpdateTimeTest, RefusesWhatIsNoDate) {
       "05-01-2024",  // day first: year 5 is out of range
       "2024-01-05T10:00:00",
       "2024:01:05",
+      "1399-12-31",
+      "10000-01-01",
+      "65536-01-01",
+      "2100-02-29",  // a century that is no leap year
+      "2024-00-10",
+      "2024-01-00",
+      "2024-04-31",
   };
   for (const char* text : kTexts) {
     date parsed(2000, 1, 1);
@@ -91,6 +103,35 @@ TEST(UpdateTimeTest, FormatsWithTheMonthAbbreviation) {
   EXPECT_EQ(parsed, date(2030, 7, 9));
 }
 
+// Day numbers (days since 1970-01-01) and moving by days across the month,
+// year, leap-day and century boundaries.
+TEST(UpdateTimeTest, CountsDaysAcrossTheCalendar) {
+  const struct {
+    date when;
+    int64_t number;
+  } kNumbers[] = {
+      {date(1970, 1, 1), 0},       {date(2000, 3, 1), 11017},     {date(2100, 3, 1), 47541},
+      {date(1400, 1, 1), -208188}, {date(9999, 12, 31), 2932896},
+  };
+  for (const auto& c : kNumbers) {
+    EXPECT_EQ(DayNumber(c.when), c.number) << FormatUpdateTime(c.when);
+    EXPECT_EQ(DateOfDayNumber(c.number), c.when) << c.number;
+  }
+  const struct {
+    date from;
+    int64_t days;
+    date to;
+  } kMoves[] = {
+      {date(2100, 2, 28), 1, date(2100, 3, 1)},    {date(2024, 2, 28), 1, date(2024, 2, 29)},
+      {date(2000, 2, 28), 1, date(2000, 2, 29)},   {date(2024, 12, 31), 1, date(2025, 1, 1)},
+      {date(2024, 3, 1), -1, date(2024, 2, 29)},   {date(2023, 3, 1), -1, date(2023, 2, 28)},
+      {date(2024, 3, 10), -400, date(2023, 2, 4)},
+  };
+  for (const auto& c : kMoves) {
+    EXPECT_EQ(AddDays(c.from, c.days), c.to) << FormatUpdateTime(c.from) << " " << c.days;
+  }
+}
+
 TEST(UpdateTimeTest, RecentForThirtyDaysOldForThirtyOne) {
   const date today(2024, 3, 10);
   const struct {
@@ -98,12 +139,12 @@ TEST(UpdateTimeTest, RecentForThirtyDaysOldForThirtyOne) {
     bool recent;
   } kCases[] = {
       {today, true},
-      {today - days(1), true},
-      {today - days(30), true},  // 2024-Feb-09: across the leap day
-      {today - days(31), false},
-      {today - days(400), false},
+      {AddDays(today, -1), true},
+      {AddDays(today, -30), true},  // 2024-Feb-09: across the leap day
+      {AddDays(today, -31), false},
+      {AddDays(today, -400), false},
       // A date after today is not old.
-      {today + days(5), true},
+      {AddDays(today, 5), true},
   };
   for (const auto& c : kCases) {
     const std::string text = FormatUpdateTime(c.when);

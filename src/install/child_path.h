@@ -1,0 +1,14 @@
+// A folder's entry by name: the folder, one separator, the name. No length
+// limit and no normalisation: the names come checked from the archive or
+// from the folder's own listing.
+#pragma once
+#include <string>
+
+#include "system/folders.h"
+
+inline std::wstring ChildPath(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty()) return name;
+  const wchar_t last = folder.back();
+  if (last == L'/' || last == kPathSeparator) return folder + name;
+  return folder + kPathSeparator + name;
+}
