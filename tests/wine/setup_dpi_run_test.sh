@@ -15,9 +15,10 @@
 # walker (orvane_accessibility_walk.exe) sends it as a move to a 144 dpi
 # monitor would: at 96 dpi with the options open the window takes the
 # suggested 1.5 times size and is laid out and painted at that scale, then
-# back at 96. At 144 dpi the install button's accessible place is where it
-# is painted, and the keyboard's focus mark surrounds it; at 192 dpi the
-# close question is a skinned box of the scaled size in Japanese.
+# back at 96, where it is pixel for pixel as before the move. At 144 dpi
+# the install button's accessible place is where it is painted, and the
+# keyboard's focus mark surrounds it; at 192 dpi the close question is a
+# skinned box of the scaled size in Japanese.
 # Screenshots of every page at every scale: build/screens/dpi<DPI>-<page>.png.
 # The prefix's DPI is set back to 96 at the end.
 set -uo pipefail
@@ -130,6 +131,7 @@ mark_around_install() {
   echo "    mark pixels above $above, below $below, inside $inside"
   [ "$above" -ge $((w / 3)) ] && [ "$below" -ge $((w / 3)) ] && [ "$inside" -eq 0 ]
 }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 # The visible window other than the setup's own with a title: the skinned box.
 box_window() {
   local id
@@ -200,6 +202,8 @@ for entry in "96 1033" "144 1049" "192 1041"; do
     check "WM_DPICHANGED 96: the options are laid out at 96 dpi" wait_until 10 agreement_ticked "$window"
     check "WM_DPICHANGED 96: the install button's text reads whole" reads "$window" 150 355 320 40 "Click to Install"
     cp "$shot" "$screens/dpi96-moved-back.png"
+    check "WM_DPICHANGED 96: the window is pixel for pixel as before the move" \
+      same_picture "$screens/dpi96-custom.png" "$screens/dpi96-moved-back.png"
   fi
   if [ "$dpi" = 192 ]; then
     # The close question: a skinned box at the window's scale.
