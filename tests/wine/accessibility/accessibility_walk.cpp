@@ -2,14 +2,18 @@
 //   orvane_accessibility_walk.exe "WINDOW TITLE" RESULT-FILE
 // AccessibleObjectFromWindow on the window's client, then the client and
 // each child: one line each, in UTF-8,
-//   CHILD<TAB>ROLE<TAB>STATE<TAB>NAME<TAB>VALUE
+//   CHILD<TAB>ROLE<TAB>STATE<TAB>NAME<TAB>VALUE<TAB>LEFT<TAB>TOP<TAB>WIDTH<TAB>HEIGHT
 // with ROLE and STATE the numbers the object answers (0 when it answers
-// none). Exit code 2: no such window; 3: no accessible object.
+// none) and the place accLocation gives, in screen pixels. Exit code 2: no such window; 3: no
+// accessible object.
 //   orvane_accessibility_walk.exe --listen "WINDOW TITLE" RESULT-FILE SECONDS
 // listens to the window's announcements for SECONDS, as a screen reader
 // does (an out-of-context event hook), and writes one line per focus or
 // value change: "focus<TAB>NAME" or "value<TAB>NAME<TAB>VALUE", the name and
 // value asked of the object the event names (AccessibleObjectFromEvent).
+//   orvane_accessibility_walk.exe --dpi-changed "WINDOW TITLE" DPI WIDTH HEIGHT
+// sends the window WM_DPICHANGED as the system does when it is moved to a
+// monitor of that DPI, suggesting WIDTH x HEIGHT at its present top left.
 #include <windows.h>
 // After windows.h:
 #include <oleacc.h>
@@ -51,8 +55,11 @@ void Line(FILE* out, IAccessible* object, long id) {
   BSTR name = nullptr, value = nullptr;
   object->get_accName(child, &name);
   object->get_accValue(child, &value);
-  std::fprintf(out, "%ld\t%ld\t%ld\t%s\t%s\n", id, Number(object, child, true),
-               Number(object, child, false), Take(name).c_str(), Take(value).c_str());
+  long left = 0, top = 0, width = 0, height = 0;
+  object->accLocation(&left, &top, &width, &height, child);
+  std::fprintf(out, "%ld\t%ld\t%ld\t%s\t%s\t%ld\t%ld\t%ld\t%ld\n", id, Number(object, child, true),
+               Number(object, child, false), Take(name).c_str(), Take(value).c_str(), left, top,
+               width, height);
 }
 
 HWND g_listened = nullptr;
@@ -111,11 +118,38 @@ int Listen(const wchar_t* title, const wchar_t* file, int seconds) {
   return 0;
 }
 
+int SendDpiChanged(const wchar_t* title, int dpi, int width, int height) {
+  HWND window = FindWindowW(nullptr, title);
+  if (window == nullptr) return 2;
+  RECT now{};
+  GetWindowRect(window, &now);
+  const RECT suggested{now.left, now.top, now.left + width, now.top + height};
+  // The message carries a pointer the window reads in its own process (the
+  // system makes it there): the rectangle is written into that process.
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
+  if (target == nullptr) return 3;
+  void* remote = VirtualAllocEx(target, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE);
+  int result = 3;
+  if (remote != nullptr &&
+      WriteProcessMemory(target, remote, &suggested, sizeof suggested, nullptr) != FALSE) {
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    result = 0;
+  }
+  if (remote != nullptr) VirtualFreeEx(target, remote, 0, MEM_RELEASE);
+  CloseHandle(target);
+  return result;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 5 && std::wstring(argv[1]) == L"--listen") {
     return Listen(argv[2], argv[3], _wtoi(argv[4]));
+  }
+  if (argc >= 6 && std::wstring(argv[1]) == L"--dpi-changed") {
+    return SendDpiChanged(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
   }
   if (argc < 3) return 1;
   HWND window = FindWindowW(nullptr, argv[1]);
