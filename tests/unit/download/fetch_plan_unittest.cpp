@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "unit/download/fetch_span_text.h"
 
-std::string Text(const std::vector<FetchSpan>& spans) {
-  std::string text;
-  for (const FetchSpan& s : spans)
-    text += (text.empty() ? "" : " ") + std::to_string(s.first) + "-" + std::to_string(s.last);
-  return text;
-}
+namespace {
 
 // A kept map per 100-byte block as the spans to fetch: F to fetch, K kept.
 std::vector<FetchSpan> ToFetch(uint64_t fileSize, const std::vector<bool>& kept) {
@@ -54,7 +49,7 @@ TEST(FetchPlanTest, RangesOverTheBlocksToFetch) {
   // clang-format on
   for (const PlanRow& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Text(PlanFetchSpans(row.fileSize, ToFetch(row.fileSize, row.kept), row.count)),
+    EXPECT_EQ(SpansText(PlanFetchSpans(row.fileSize, ToFetch(row.fileSize, row.kept), row.count)),
               row.expected);
   }
 }
@@ -62,9 +57,9 @@ TEST(FetchPlanTest, RangesOverTheBlocksToFetch) {
 TEST(FetchPlanTest, HolesInsideBlocksAreFetchedAlone) {
   // Two stopped ranges' holes, one running across a block's end.
   const std::vector<FetchSpan> holes = {{150, 199}, {240, 330}};
-  EXPECT_EQ(Text(PlanFetchSpans(1000, holes, 2)), "150-199 240-330");
-  EXPECT_EQ(Text(PlanFetchSpans(1000, holes, 3)), "150-199 240-284 285-330");
-  EXPECT_EQ(Text(PlanFetchSpans(1000, holes, 1)), "150-330");
+  EXPECT_EQ(SpansText(PlanFetchSpans(1000, holes, 2)), "150-199 240-330");
+  EXPECT_EQ(SpansText(PlanFetchSpans(1000, holes, 3)), "150-199 240-284 285-330");
+  EXPECT_EQ(SpansText(PlanFetchSpans(1000, holes, 1)), "150-330");
   EXPECT_EQ(KeptBytes(1000, holes), 1000u - 50u - 91u);
 }
 

@@ -10,15 +10,9 @@
 #include "download/file_digest.h"
 #include "system/md5.h"
 #include "system/memory_read_at_source.h"
+#include "unit/download/fetch_span_text.h"
 
 namespace {
-
-std::string Text(const std::vector<FetchSpan>& spans) {
-  std::string text;
-  for (const FetchSpan& s : spans)
-    text += (text.empty() ? "" : " ") + std::to_string(s.first) + "-" + std::to_string(s.last);
-  return text;
-}
 
 // Bytes without a zero among them, as written package bytes mostly are.
 std::string Written(size_t length, unsigned seed) {
@@ -56,7 +50,7 @@ TEST(KeptTargetTest, HolesOfABlock) {
     std::vector<FetchSpan> spans;
     EXPECT_EQ(AppendBlockHoles(row.block.data(), row.block.size(), 1000, spans),
               !row.expected.empty());
-    EXPECT_EQ(Text(spans), row.expected);
+    EXPECT_EQ(SpansText(spans), row.expected);
   }
 }
 
@@ -83,9 +77,9 @@ TEST(KeptTargetTest, VerifiedBlocksKeptAndTheOthersHolesToFetch) {
   const auto span = [](size_t first, size_t last) {
     return std::to_string(first) + "-" + std::to_string(last);
   };
-  EXPECT_EQ(Text(kept.toFetch), span(kBlock + kBlock / 2, 2 * kBlock - 1) + " " +
-                                    span(2 * kBlock, 3 * kBlock - 1) + " " +
-                                    span(3 * kBlock, package.size() - 1));
+  EXPECT_EQ(SpansText(kept.toFetch), span(kBlock + kBlock / 2, 2 * kBlock - 1) + " " +
+                                         span(2 * kBlock, 3 * kBlock - 1) + " " +
+                                         span(3 * kBlock, package.size() - 1));
   // Digests that do not fit the size: nothing is read.
   digests.pop_back();
   EXPECT_FALSE(ReadKeptTarget(source, kBlock, digests, kept));
