@@ -50,24 +50,6 @@ class SevenZipRunner {
  public:
   explicit SevenZipRunner(I7zFileInfoCallback& callback) : callback_(callback) {}
 
-  // Unpacks `archive` into `folder` (narrow text of the OEM code page). An
-  // empty password is no password.
-  bool ExtractFromFile(const std::string& archive, const std::string& folder,
-                       const std::string& password, std::string& error);
-  // Writes the bytes to "7ZFile.7z" in a fresh folder below TEMP and unpacks
-  // that file; the fresh folder goes again when `removeTemp` is set.
-  bool ExtractFromMemory(const void* bytes, size_t size, const std::string& folder,
-                         const std::string& password, std::string& error, bool removeTemp);
-
-  // The same with wide paths, handed to the archiver as a wide argument
-  // vector: a TEMP or program folder outside the OEM code page (a Russian
-  // user name on a Western Windows) is unpacked into as it is named. The
-  // narrow operations above turn their paths into wide text and call these.
-  bool ExtractFromFile(const std::wstring& archive, const std::wstring& folder,
-                       const std::string& password, std::string& error);
-  bool ExtractFromMemory(const void* bytes, size_t size, const std::wstring& folder,
-                         const std::string& password, std::string& error, bool removeTemp);
-
   // Unpacks the archive read through `archive` into `folder`, streamed, with
   // nothing copied out: progress and an error's code go to the callback as
   // the console's do, `error` gets the reason. `made` (may be null)
