@@ -4,6 +4,20 @@
 
 #include "setup/setup_controller.h"
 
+FinishOptions RunFacts::ToFinishOptions(bool downloadDone, bool joinChoice,
+                                        bool desktopChoice) const {
+  FinishOptions options;
+  options.downloadDone = downloadDone;
+  options.autoInstall = autoStarted;
+  options.runApp = runAfterInstall ? false : startedByButton.load();
+  options.changeInstallPath = pathChanged;
+  options.addPlan = joinChoice;
+  options.createDesktop = desktopChoice;
+  options.autoRunApp = runAfterInstall && productStarted;
+  options.shellExecuteResult = thankYouResult;
+  return options;
+}
+
 RunReport::RunReport(const StatsRecordArgs& args, const std::string& appFrom,
                      ISetupServices& services, ProgressProbe probe,
                      std::unique_ptr<ISampleTimer> timer)

@@ -22,6 +22,24 @@
 
 class ISetupServices;
 
+// What the run did, as the end report's finish options tell it: set by the
+// window thread and the installation worker as it happens, read once at the
+// close.
+struct RunFacts {
+  std::atomic<bool> autoStarted{false};      // the countdown started the installation
+  std::atomic<bool> startedByButton{false};  // the finish page's button started the product
+  std::atomic<bool> runAfterInstall{false};  // the run-after box was on when the unpacking began
+  std::atomic<bool> pathChanged{false};      // installed elsewhere than the proposed folder
+  std::atomic<bool> productStarted{false};
+  std::atomic<bool> installCancelled{false};
+  // What opening the thank-you page answered; -1 while it was not opened.
+  std::atomic<int32_t> thankYouResult{-1};
+
+  // The finish options of the end report: these facts with the download's
+  // end and the two remembered choices.
+  FinishOptions ToFinishOptions(bool downloadDone, bool joinChoice, bool desktopChoice) const;
+};
+
 class RunReport {
  public:
   // `probe` reads the running download's progress for the sampler.
@@ -52,6 +70,9 @@ class RunReport {
   // The cookie-token step after an installation into `programFolder`.
   void LookUpCookieToken(const std::wstring& programFolder);
 
+  RunFacts& Facts() { return facts_; }
+  const RunFacts& Facts() const { return facts_; }
+
  private:
   void Pause(std::chrono::milliseconds pause);
 
@@ -59,4 +80,5 @@ class RunReport {
   ISetupServices& services_;
   const ReportRetry retry_;
   ProgressSampler sampler_;
+  RunFacts facts_;
 };

@@ -18,70 +18,13 @@
 
 namespace {
 
-constexpr unsigned kBeforeInstallMs = 1000;
 constexpr int kTokenStepPolls = 60;
 constexpr unsigned kTokenStepPollMs = 500;
 // How long the window thread waits for sent messages at a time while it
 // waits for the installation worker.
 constexpr unsigned kWorkerWaitSliceMs = 50;
 
-std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {
-  for (size_t at = text.find(what); at != std::wstring::npos;
-       at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
-}
-
-// The reports carry the package version without its dots ("1141" for
-// "1.1.4.1").
-std::string WithoutDots(const std::string& version) {
-  std::string digits;
-  for (char c : version) {
-    if (c != '.') digits += c;
-  }
-  return digits;
-}
-
-std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
-  if (base.empty()) return more;
-  const wchar_t last = base.back();
-  return (last == L'\\' || last == L'/') ? base + more : base + L"\\" + more;
-}
-
 }  // namespace
-
-bool ParseReleaseText(const std::string& text, const std::wstring& officialText,
-                      ReleaseInfo& info) {
-  if (text.size() < 6) return false;
-  info.label = ReplaceAll(AnsiToWide(text), L"official", officialText);
-  const std::string narrow = WideToOem(info.label);
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : narrow + " ") {
-    if (c == ' ') {
-      words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  info.versionNumber = words.empty() ? std::string() : words[0];
-  info.releaseDate.clear();
-  if (words.size() > 2) {
-    for (char c : words[2]) {
-      if (c != '(' && c != ')') info.releaseDate += c;
-    }
-  }
-  return true;
-}
-
-std::wstring StartButtonArguments(const std::string& option, const std::string& source) {
-  std::wstring arguments = L" --installmode";
-  if (!option.empty()) arguments += L" --option " + AnsiToWide(option);
-  if (!source.empty()) arguments += L" --installsource " + AnsiToWide(source);
-  return arguments;
-}
 
 SetupController::SetupController(ISetupWindow& window, ISetupServices& services,
                                  std::shared_ptr<const IProductConfig> config)
@@ -245,7 +188,7 @@ void SetupController::OnCountdownTick() {
                                                         std::to_wstring(step.seconds)));
   if (step.action != FlowAction::kShowCountdownAndStart) return;
   window_.KillTimer(kCountdownTimer);
-  autoStarted_ = true;
+  Facts().autoStarted = true;
   OnBtnInstall();
 }
 
@@ -275,7 +218,7 @@ void SetupController::OnBtnInstall() {
   WriteLog("SetupDlg::OnBtnInstall, eInstall(%d).\n", static_cast<int>(flow_.Page()));
   switch (flow_.On(FlowEvent::kInstallButton).action) {
     case FlowAction::kStartProduct:
-      startedByButton_ = true;
+      Facts().startedByButton = true;
       RunProduct(StartButtonArguments(installOption_, installSource_));
       window_.PostClose();
       return;
@@ -314,7 +257,7 @@ bool SetupController::PreInstallCheck() {
     std::lock_guard<std::mutex> hold(lock_);
     programFolder_ = folder;
   }
-  if (passed && folder != proposed) pathChanged_ = true;
+  if (passed && folder != proposed) Facts().pathChanged = true;
   return passed;
 }
 
@@ -362,177 +305,6 @@ void SetupController::SetPage(int page) {
   window_.Invalidate();
 }
 
-void SetupController::StartWorker() {
-  JoinWorker();  // a failed attempt's worker has ended or is ending
-  std::packaged_task<void()> body([this] { DoInstall(); });
-  workerDone_ = body.get_future();
-  worker_ = std::thread(std::move(body));
-}
-
-bool SetupController::WorkerRunning() {
-  return workerDone_.valid() &&
-         workerDone_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-}
-
-// The run, top to bottom: the download (unless the package is there
-// already), then the installation.
-void SetupController::DoInstall() {
-  if (stats_) stats_->MarkStarted();
-  bool havePackage;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    havePackage = package_ != nullptr;
-  }
-  if (!havePackage && !DownloadPackage()) return;
-  if (flow_.Closing()) return;
-  Install();
-}
-
-bool SetupController::DownloadPackage() {
-  std::wstring file = AnsiToWide(config_->GetProductName());
-  if (!versionNumber_.empty()) file += L"(" + AnsiToWide(versionNumber_) + L")";
-  file += L".exe";
-  DownloadSteps steps;
-  steps.cancelled = [this] { return flow_.Closing(); };
-  steps.started = [this] {
-    if (stats_) stats_->OnDownloadStart();
-  };
-  steps.ended = [this](const DownloadOutcome& outcome) {
-    if (stats_) stats_->OnDownloadEnd(outcome);
-    downloadOk_ = outcome.downloadOk;
-  };
-  DownloadResult result = download_.Run(file, is64Edition_, steps);
-  downloadSeconds_ = result.seconds;
-  switch (result.end) {
-    case DownloadEnd::kNoEngine:  // the window stays on page 1
-    case DownloadEnd::kCancelled:
-      return false;
-    case DownloadEnd::kSucceeded:
-      WriteLog("Begin install...\n");
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        packagePath_ = result.target;
-        package_ = std::move(result.package);
-      }
-      SetPage(kPageWorking);
-      flow_.On(FlowEvent::kDownloadSucceeded);
-      services_.Sleep(kBeforeInstallMs);
-      return true;
-    case DownloadEnd::kOutOfDate:
-      WriteLog("Download Failed. App need update.\n");
-      window_.ShowPlainMessage(Text(TextId::kInstallerOutOfDate), L"ERROR");
-      break;
-    case DownloadEnd::kFailed:
-      WriteLog("Download Failed. Show retry.\n");
-      break;
-    case DownloadEnd::kNoDescriptor:
-      break;
-  }
-  flow_.On(FlowEvent::kDownloadFailed);
-  SetPage(kPageFailed);
-  return false;
-}
-
-InstallChoices SetupController::MakeInstallChoices() {
-  InstallChoices choices;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    choices.packagePath = packagePath_;
-    choices.package = package_;
-    choices.programFolder = programFolder_;
-  }
-  choices.cancelled = [this] { return flow_.Closing(); };
-  choices.is64Edition = is64Edition_;
-  choices.joinPlan = window_.IsChecked(kCtrlJoinCheck);
-  choices.desktopShortcut = window_.IsChecked(kCtrlDesktopCheck);
-  choices.option = installOption_;
-  choices.source = installSource_;
-  choices.appFrom = appFrom_;
-  choices.version = releaseLabel_.empty() ? std::string() : versionNumber_;
-  choices.releaseDate = releaseDate_;
-  choices.downloadSeconds = downloadSeconds_;
-  return choices;
-}
-
-// The installation's steps and what the flow makes of each: the finished
-// page, the thank-you page, the reports and the start of the product.
-void SetupController::Install() {
-  runAfterInstall_ = window_.IsChecked(kCtrlRunAfterCheck);
-  std::unique_ptr<ISetupServices::IInstallRun> made =
-      services_.CreateInstallRun(*this, MakeInstallChoices());
-  ISetupServices::IInstallRun* run = made.get();
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    install_ = std::move(made);
-  }
-  if (stats_) stats_->OnInstallStart();
-  const InstallResult unpacked = run->Unpack();
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    package_.reset();  // the unpacking has ended
-    programFolder_ = unpacked.programFolder;
-  }
-  switch (unpacked.status) {
-    case InstallStatus::kFailed:
-      flow_.On(FlowEvent::kInstallFailed);
-      SetPage(kPageFinished);
-      if (stats_) stats_->OnInstallEnd(false, unpacked.error, unpacked.errorName, false);
-      runAfterInstall_ = false;
-      return;
-    case InstallStatus::kCancelled:
-      // The record keeps the installation open, so the end report says it
-      // was cancelled.
-      installCancelled_ = true;
-      runAfterInstall_ = false;
-      return;
-    case InstallStatus::kInstalled:
-      FinishInstallation(*run, unpacked);
-      return;
-  }
-}
-
-void SetupController::FinishInstallation(ISetupServices::IInstallRun& run,
-                                         const InstallResult& unpacked) {
-  ShowFinishWebPage(unpacked.newInstall, services_.LegacyProductFound());
-  WriteLog("New : %d\n", unpacked.newInstall ? 1 : 0);
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
-  if (!run.RunMainExe()) {
-    installCancelled_ = true;
-    runAfterInstall_ = false;
-    return;
-  }
-  WriteLog("UpdateCtrlStatus(AfterInstall)");
-  flow_.On(FlowEvent::kMainExeRan);
-  SetPage(kPageFinished);
-
-  run.Register();
-  WriteLog("Finish(AfterInstall)");
-  installOk_ = true;
-  flow_.On(FlowEvent::kInstallEnded);
-  SetPage(kPageFinished);
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
-  if (!runAfterInstall_) return;
-  if (flow_.On(FlowEvent::kRunAfterInstall).action == FlowAction::kStartProductAndClose) {
-    RunProduct(L" --installmode --runapp");
-    if (!flow_.Closing()) window_.PostClose();
-  }
-}
-
-int SetupController::InstallProgress() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return install_ ? install_->Progress() : 0;
-}
-
-void SetupController::OnInstallProgress(int perMille) {
-  window_.WriteInfoView("pos:" + std::to_string(perMille));
-}
-
-void SetupController::OnUnpackFailed() { window_.ShowPlainMessage(L"Install Failed!", L"ERROR"); }
-
-void SetupController::LookUpCookieToken(const std::wstring& programFolder) {
-  if (stats_) stats_->LookUpCookieToken(programFolder);
-}
-
 void SetupController::OnBtnClose() {
   WriteLog("OnBtnClose(user close)");
   OnClose();
@@ -568,17 +340,13 @@ bool SetupController::OnCancel() {
 }
 
 FinishOptions SetupController::BuildFinishOptions() const {
-  FinishOptions options;
-  options.downloadDone = download_.Ended();
-  options.autoInstall = autoStarted_;
-  options.runApp = runAfterInstall_ ? false : startedByButton_.load();
-  options.changeInstallPath = pathChanged_;
-  options.addPlan = options_.JoinChoice();
-  options.createDesktop = options_.DesktopChoice();
-  options.autoRunApp = runAfterInstall_ && productStarted_;
-  options.shellExecuteResult = thankYouResult_;
-  return options;
+  const bool join = options_.JoinChoice(), desktop = options_.DesktopChoice();
+  // Before the window opened nothing has happened yet.
+  if (!stats_) return RunFacts().ToFinishOptions(download_.Ended(), join, desktop);
+  return Facts().ToFinishOptions(download_.Ended(), join, desktop);
 }
+
+RunFacts& SetupController::Facts() const { return stats_->Facts(); }
 
 void SetupController::CloseWorker() {
   download_.Stop();
@@ -590,7 +358,7 @@ void SetupController::CloseWorker() {
   }
   // Only an installation starts the token step; without one, or after a
   // cancel that stopped it before the step, there is nothing to wait for.
-  for (int i = 0; installRan && !installCancelled_ && i < kTokenStepPolls; ++i) {
+  for (int i = 0; installRan && !Facts().installCancelled && i < kTokenStepPolls; ++i) {
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (install_->TokenStepDone()) break;
@@ -628,47 +396,4 @@ void SetupController::WaitForWorker() {
 
 void SetupController::JoinStartReport() {
   if (startReport_.joinable()) startReport_.join();
-}
-
-int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
-  WriteLog("ShowFinishWebPage bNewFlag(%d)", newInstall ? 1 : 0);
-  if (!newInstall) return 0;
-  std::string url = GetThankYouUrl(*config_, is64Edition_, legacyFound) + versionText_;
-  WriteLog("ShowFinishWebPage : bNewFlag.\n");
-  url = MakePageLink(url, LinkParams(), true, legacyFound ? kCampaignLegacy : kCampaignThankYou);
-  WriteLog("thankyou url: %s\n", url.c_str());
-  const intptr_t result = services_.OpenUrl(url);
-  thankYouResult_ = static_cast<int32_t>(result);
-  if (stats_) stats_->OnThankYouPage(result > 32);
-  WriteLog("ShellExecute return : %d\n", static_cast<int>(result));
-  return 1;
-}
-
-PageLinkParams SetupController::LinkParams() {
-  PageLinkParams params;
-  params.machineId = services_.MachineId();
-  params.email = services_.RegisteredEmail();
-  params.token = services_.CachedToken();
-  params.campaign = MakeCampaignInfo(*config_, is64Edition_, versionText_);
-  params.appFrom = appFrom_;
-  return params;
-}
-
-void SetupController::OpenTermsPage() {
-  services_.OpenUrl(
-      MakePageLink(config_->GetTermsUrl() + versionText_, LinkParams(), false, kCampaignPlain));
-}
-
-void SetupController::OpenPrivacyPage() {
-  services_.OpenUrl(
-      MakePageLink(config_->GetPrivacyUrl() + versionText_, LinkParams(), false, kCampaignPlain));
-}
-
-void SetupController::RunProduct(const std::wstring& arguments) {
-  const std::string exe = is64Edition_ ? config_->GetMainExeName64() : config_->GetMainExeName32();
-  const std::wstring path = AppendPath(ProgramFolder(), AnsiToWide(exe));
-  WriteLog("Run Kes!!! %s", WideToOem(path).c_str());
-  services_.RunAsShellUser(path, arguments);
-  productStarted_ = true;
-  WriteLog("Finish and Close Setup!");
 }

@@ -19,7 +19,10 @@
 // Where to look: the pages and their transitions in setup_flow.h, the
 // download in download_step.h, the installation's steps in
 // install/package_installer.h, the options in custom_options.h, the checks
-// in pre_install_checks.h; below, DoInstall reads the run top to bottom.
+// in pre_install_checks.h, the end report's facts in run_report.h. The
+// window's events are in setup_controller.cpp, the run's steps (MakeRunSteps
+// reads the run top to bottom) in setup_controller_run.cpp, the finish's
+// pages and the product's start in setup_finish.cpp.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/text_id.h"
 #include "install/package_installer.h"
@@ -35,11 +39,14 @@
 #include "setup/download_step.h"
 #include "setup/flow_services.h"
 #include "setup/page_link.h"
+#include "setup/release_text.h"
+#include "setup/run_steps.h"
 #include "setup/setup_flow.h"
 #include "setup/setup_window.h"
 #include "stats/stats_record.h"
 
 class RunReport;
+struct RunFacts;
 
 // Values the controller reads once when the window opens.
 struct SetupIdentity {
@@ -50,15 +57,9 @@ struct SetupIdentity {
   std::string logPath;  // of the install log
 };
 
-// The release text read as the version label wants it.
-struct ReleaseInfo {
-  std::string versionNumber;
-  std::string releaseDate;
-  std::wstring label;
-};
-// Splits a release text ("1.1.4.1 official (01/09/2022)"); every "official"
-// of the label becomes `officialText`. False for a text shorter than 6.
-bool ParseReleaseText(const std::string& text, const std::wstring& officialText, ReleaseInfo& info);
+// `more` after `base` with one backslash between them (none added after a
+// separator that is there).
+std::wstring AppendPath(const std::wstring& base, const std::wstring& more);
 
 // Start-button arguments: " --installmode", " --option X", " --installsource Y".
 std::wstring StartButtonArguments(const std::string& option, const std::string& source);
@@ -128,18 +129,36 @@ class SetupController : private IInstallObserver {
 
   void OnCountdownTick();
   void OnCustomCheck();
-  // The installation worker's body: the download, then the installation.
+  // The installation worker's body: the run's steps.
   void DoInstall();
+  // What one step of a run leaves for the next (installation worker only).
+  struct RunState {
+    ISetupServices::IInstallRun* install = nullptr;
+    InstallResult unpacked;
+  };
+  // The run's steps in order: the download, the unpacking, the thank-you
+  // page, the main exe, the registration and the finish.
+  std::vector<RunStep> MakeRunSteps(RunState& state);
+  StepEnd UnpackStep(RunState& state);
+  void OnUnpackStepFailed(const RunState& state);
+  StepEnd MainExeStep(ISetupServices::IInstallRun& run);
+  StepEnd RegisterStep(ISetupServices::IInstallRun& run);
+  StepEnd FinishStep();
+  // An installation cancelled on its way (the unpacking or the main exe):
+  // the record keeps the installation open, so the end report says so.
+  void OnInstallCancelled();
+  // The facts of the end report; the record that holds them exists from
+  // OnInitDialog on, before anything sets one.
+  RunFacts& Facts() const;
   // The closing sequence: stop, wait, end report, the folder's list.
   void CloseWorker();
   // The controls of a page (the flow holds the page itself).
   void SetPage(int page);
   void StartWorker();
-  // The download half; true when the package is there and the installation
-  // may start.
-  bool DownloadPackage();
-  void Install();
-  void FinishInstallation(ISetupServices::IInstallRun& run, const InstallResult& unpacked);
+  // The download step: done when the package is there (downloaded now or
+  // before) and the installation may start.
+  StepEnd DownloadPackageStep();
+  void OnDownloadFailed();
   InstallChoices MakeInstallChoices();
   // Closes the window at once when the flow says so (window thread).
   void CloseNow();
@@ -158,17 +177,6 @@ class SetupController : private IInstallObserver {
   bool is64Edition_ = false;
   uint64_t packageSize_ = 0;
   int downloadSeconds_ = 0;  // worker only
-
-  // Flags of the end report.
-  std::atomic<bool> autoStarted_{false};
-  std::atomic<bool> startedByButton_{false};
-  std::atomic<bool> runAfterInstall_{false};
-  std::atomic<bool> pathChanged_{false};
-  std::atomic<int32_t> thankYouResult_{-1};
-  std::atomic<bool> downloadOk_{false};
-  std::atomic<bool> installOk_{false};
-  std::atomic<bool> productStarted_{false};
-  std::atomic<bool> installCancelled_{false};
 
   std::string versionText_ = "1.0.0.0";
   std::string versionNumber_ = "1.0.0.1";

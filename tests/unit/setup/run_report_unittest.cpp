@@ -173,3 +173,56 @@ TEST(RunReport, TheReportsCarryTheRunsIdentityAndOrigin) {
 }
 
 }  // namespace
+
+// The run's facts as the end report carries them: the product counts as
+// started from the finish page only when the run-after box did not start it,
+// and as started automatically only when the box was on and it did start.
+TEST(RunReport, TheRunsFactsDecideTheEndReportsFinishMembers) {
+  struct Case {
+    bool autoStarted, byButton, runAfter, pathChanged, productStarted;
+    int32_t thankYou;
+    bool join, desktop;
+    const char *autoInstall, *runApp, *autoRunApp, *changed, *addPlan, *createDesktop;
+    int64_t shellExe;  // -1: the member is absent
+  };
+  const Case cases[] = {
+      {false, false, false, false, false, -1, true, true,  //
+       "false", "false", "false", "false", "true", "true", -1},
+      {true, false, true, false, true, 42, false, true,  //
+       "true", "false", "true", "false", "false", "true", 42},
+      {false, true, false, true, true, 2, true, false,  //
+       "false", "true", "false", "true", "true", "false", 2},
+      // Both the box and the button: the box's start is the one reported.
+      {false, true, true, false, true, 33, false, false,  //
+       "false", "false", "true", "false", "false", "false", 33},
+      // The box on, but the product never started (a cancelled installation).
+      {false, false, true, false, false, -1, true, true,  //
+       "false", "false", "false", "false", "true", "true", -1},
+  };
+  for (const Case& k : cases) {
+    ReportServices services;
+    RunReport report(
+        Args(), "official", services, [](ProgressSample&) { return false; },
+        std::make_unique<GatedSampleTimer>(0));
+    RunFacts& facts = report.Facts();
+    facts.autoStarted = k.autoStarted;
+    facts.startedByButton = k.byButton;
+    facts.runAfterInstall = k.runAfter;
+    facts.pathChanged = k.pathChanged;
+    facts.productStarted = k.productStarted;
+    facts.thankYouResult = k.thankYou;
+    ASSERT_TRUE(report.SendEndReport(report.Facts().ToFinishOptions(true, k.join, k.desktop)));
+    ASSERT_EQ(services.endTexts.size(), 1u);
+    const std::string& text = services.endTexts[0];
+    JsonDoc install = InstallOf(text);
+    EXPECT_EQ(StringOf(install, "auto_install"), k.autoInstall) << text;
+    EXPECT_EQ(StringOf(install, "run_app"), k.runApp) << text;
+    EXPECT_EQ(StringOf(install, "auto_run_app"), k.autoRunApp) << text;
+    EXPECT_EQ(StringOf(install, "change_install_path"), k.changed) << text;
+    EXPECT_EQ(StringOf(install, "add_plan"), k.addPlan) << text;
+    EXPECT_EQ(StringOf(install, "create_desktop"), k.createDesktop) << text;
+    int64_t shellExe = -1;
+    install.GetInt64("shellexe_return", shellExe);
+    EXPECT_EQ(shellExe, k.shellExe) << text;
+  }
+}
