@@ -1,6 +1,7 @@
 // The setup window as a screen reader sees it (SkinAccessibility): its
 // skinned controls in reading order with their roles, and on the working
 // page the progress circle as a progress bar.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,12 @@ constexpr AccessibleControl kAccessibleControls[] = {
 
 std::vector<AccItem> SetupDlg::AccessibleItems() const {
   std::vector<AccItem> items;
+  if (!controls_) return items;
   const int focused = keyboard_ ? keyboard_->Focused() : -1;
   {
-    std::lock_guard<std::recursive_mutex> hold(controlsLock_);
+    std::lock_guard<std::recursive_mutex> hold(controls_->Lock());
     for (const AccessibleControl& a : kAccessibleControls) {
-      const CommonCtrl* c = Control(a.id);
+      const CommonCtrl* c = controls_->Get(a.id);
       if (c == nullptr || !c->IsVisible()) continue;
       std::wstring picture;
       if (a.id == kCtrlCloseButton) picture = SystemCommandName(window_, SC_CLOSE);
@@ -41,12 +43,13 @@ std::vector<AccItem> SetupDlg::AccessibleItems() const {
       items.push_back(DescribeControl(a.id, *c, a.role, a.id == focused, picture));
     }
   }
-  if (controller_ && controller_->Flow().Page() == kPageWorking && logo_) {
+  const CommonCtrl* logo = controls_->Get(kCtrlLogo);
+  if (controller_ && controller_->Flow().Page() == kPageWorking && logo != nullptr) {
     const bool downloading = !controller_->Download().Finished();
     const int percent =
         downloading ? controller_->Download().Percent() : controller_->InstallProgress() / 10;
     items.push_back(DescribeProgress(
-        kCtrlLogo, logo_->GetRect().ToSkinRect(),
+        kCtrlLogo, logo->GetRect().ToSkinRect(),
         GetLocalizedText(downloading ? TextId::kDownloadingSetupFile : TextId::kInstalling),
         percent));
   }
