@@ -24,7 +24,6 @@ namespace {
 
 // Repaints of the working page (its progress texts and pictures).
 constexpr UINT_PTR kRepaintTimer = 2;
-constexpr UINT kRepaintPeriodMs = 100;
 // The light band under the welcome, finished and failure pages' pictures,
 // and the area of the custom options below the page.
 constexpr COLORREF kBandColor = 0xFDFBF7;
@@ -404,7 +403,7 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
   identity.appFrom = WideToAnsi(LoadStringResource(IDS_APP_FROM));
   identity.logPath = WideToAnsi(GetLog().Path());
   controller_->OnInitDialog(identity);
-  ::SetTimer(window_, kRepaintTimer, kRepaintPeriodMs, nullptr);
+  ::SetTimer(window_, kRepaintTimer, kProgressPeriodMs, nullptr);
   return 1;
 }
 
@@ -695,20 +694,22 @@ void SetupDlg::DrawCircularProgress(GdiCanvas& canvas, int percent) {
 
 void SetupDlg::DrawDownloadPage(GdiCanvas& canvas) {
   canvas.Blit(Pic(welcomeBackground_), 0, 0, kW, kH);
-  // The snapshot never waits for the transfers (it may be the engine's copy
-  // of up to 100 ms ago); the circle's percentage is read after it, so the
-  // picture is never older than the texts beside it.
-  ProgressSnapshot snapshot;
-  const bool known = controller_->Download().GetProgress(snapshot);
-  DrawCircularProgress(canvas, controller_->Download().Percent());
-  const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
-  const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
-  // The testers' view shows the same ranges (it refreshes once a second and
-  // does nothing when it is not open).
-  if (known) UpdateInfoView(ToInfoRanges(snapshot.ranges), snapshot.waitingForNetwork);
+  // The circle, the texts and the testers' view are read from one snapshot
+  // of the engine's progress (at most one progress period old; it never
+  // waits for the transfers). Without an engine the circle keeps the
+  // percentage the engine last reported.
+  const std::shared_ptr<const ProgressSnapshot> snapshot = controller_->Download().Progress();
+  const bool known = snapshot != nullptr;
+  const uint64_t done = known ? static_cast<uint32_t>(snapshot->bytesWritten) : 0;
+  const uint64_t total = known ? static_cast<uint32_t>(snapshot->fileSize) : 0;
+  DrawCircularProgress(
+      canvas, known && total != 0 ? WholePercent(done, total) : controller_->Download().Percent());
+  // The testers' view refreshes once a second and does nothing when it is
+  // not open.
+  if (known) UpdateInfoView(ToInfoRanges(snapshot->ranges), snapshot->waitingForNetwork);
   const uint32_t now = GetTickCount32();
   // While the run waits for the network the page keeps its last speed.
-  const uint32_t shown = speed_.Update(done, now, known && snapshot.waitingForNetwork);
+  const uint32_t shown = speed_.Update(done, now, known && snapshot->waitingForNetwork);
   const DownloadPageTexts texts = MakeDownloadPageTexts(done, total, shown);
   const SkinColor colour = GetProductConfig()->GetTextColors().accent;
   SkinFont body = FromHandle(bodyFont_.get());
