@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "download/download_progress.h"
 #include "download/download_types.h"
+#include "download/range_item.h"
 #include "system/held_file.h"
 #include "system/proxy_settings.h"
 #include "system/result_codes.h"
@@ -32,45 +35,6 @@ enum DownloadState : int32_t {
   kStateVersionRejected = 3,  // the descriptor's version needs a newer setup
   kStateFailed = 4,
   kStateFinished = 5,
-};
-
-// What a range is doing.
-enum RangeStatus : int32_t {
-  E_Status_Runing = 0,          // its transfer runs
-  E_Status_StopByDispatch = 1,  // stopped, or complete
-  E_Status_Fail = 2,            // its transfer ended with an error
-  E_Status_Succeed = 3,         // its transfer ended without error
-  E_Status_Replaced = 4,        // a continuation range took over its rest
-};
-
-// One byte range and its transfer.
-struct RangeItem {
-  int32_t id = 0;
-  int64_t start = 0;  // first byte (also the first byte requested)
-  int64_t pos = 0;    // next byte to write
-  int64_t end = 0;    // last byte, inclusive
-  std::string url;    // mirror the range fetches from
-  // The running transfer (a libcurl easy handle), null while none runs.
-  void* transfer = nullptr;
-  int32_t transferResult = 0;  // libcurl result of the last transfer
-  uint32_t thread = 0;         // number of the range's worker thread (for the log)
-  uint32_t lastDataTick = 0;   // GetTickCount32 of the last chunk; creation time at first
-  uint32_t createTick = 0;
-  uint32_t endTick = 0;  // when the transfer returned
-  uint32_t speed = 0;    // bytes per second of the last chunk
-  int32_t status = E_Status_Runing;
-};
-
-using RangeTable = std::map<int32_t, RangeItem>;
-
-struct ProgressSnapshot {
-  int32_t initialRanges = 0;
-  uint64_t fileSize = 0;
-  uint64_t bytesWritten = 0;
-  RangeTable ranges;
-  // Every mirror failed at once: the run waits for the network (nothing is
-  // being fetched, the figures are the last ones).
-  bool waitingForNetwork = false;
 };
 
 // Kilobytes fetched from one mirror host.
@@ -121,7 +85,14 @@ class IDownloader {
   virtual HResult Stop() = 0;
   virtual bool IsDownloading() = 0;
   virtual HResult SetCallback(const DownloadCallback& callback) = 0;
-  virtual HResult GetProgress(ProgressSnapshot& snapshot) = 0;
+  // The latest progress the engine published; never waits for the
+  // transfers, and the snapshot is never changed once handed out.
+  virtual std::shared_ptr<const ProgressSnapshot> Progress() = 0;
+  // A copy of it.
+  HResult GetProgress(ProgressSnapshot& snapshot) {
+    snapshot = *Progress();
+    return kS_OK;
+  }
   virtual int32_t GetState() = 0;
   virtual void SetProxy(const ProxySettings& proxy) = 0;
   virtual bool IsUsingFallback() = 0;

@@ -22,8 +22,10 @@
 #include "download/descriptor_fetch.h"
 #include "download/download_lock.h"
 #include "download/downloader.h"
+#include "download/engine_threads.h"
 #include "download/kept_target.h"
 #include "download/mirror_survey_plan.h"
+#include "download/progress_publisher.h"
 #include "download/range_planner.h"
 #include "download/range_transfer.h"
 #include "download/streamed_block_digests.h"
@@ -34,8 +36,6 @@
 constexpr int32_t kDefaultThreadsPerMirror = 2;
 // Attempts of the descriptor fetch of StartFromUrl.
 constexpr int32_t kDescriptorFetchAttempts = 3;
-// How often the writers publish the progress for GetProgress.
-constexpr uint32_t kProgressPublishMs = 100;
 
 // Makes the prober of a survey: its requests end once `cancel` is set and go
 // through `proxy` where the survey uses one.
@@ -51,11 +51,16 @@ struct DownloaderNetwork {
   uint32_t networkWaitLimitMs = kNetworkWaitLimitMs;
 };
 
-// The facade: the operations the setup calls. The survey's requests
-// (CurlMirrorProber), the descriptor fetch (DescriptorFetch) and the range
-// transfers (RangeTransfer) are classes of their own; the range rules are
-// the planner's (RangePlanner). What is left here runs the threads, writes
-// the bytes, keeps the run's records and applies the planner's answers.
+// The facade: the operations the setup calls, over the engine's roles. The
+// survey's requests (CurlMirrorProber), the descriptor fetch
+// (DescriptorFetch) and the range transfers (RangeTransfer) are classes of
+// their own; so are the range rules (RangePlanner, whose actions change the
+// run through PlanState), the threads (EngineThreads), the read-back of the
+// target (TargetVerifier) and the progress readers take (ProgressPublisher).
+// What is left here keeps the run's records under the download lock, writes
+// the ranges' bytes and applies the planner's answers; its parts are in
+// downloader_curl.cpp (the run's end, Stop, queries), downloader_curl_start.cpp,
+// downloader_curl_ranges.cpp, downloader_curl_plan.cpp and mirror_survey.cpp.
 // Tests hand in their own network side (DownloaderNetwork) instead of
 // deriving from it: nothing outlives the engine's own destructor, which
 // stops and joins every thread.
@@ -75,7 +80,7 @@ class DownloaderCurl final : public IDownloader {
   HResult Stop() override;
   bool IsDownloading() override;
   HResult SetCallback(const DownloadCallback& callback) override;
-  HResult GetProgress(ProgressSnapshot& snapshot) override;
+  std::shared_ptr<const ProgressSnapshot> Progress() override;
   int32_t GetState() override;
   void SetProxy(const ProxySettings& proxy) override;
   bool IsUsingFallback() override;
@@ -143,13 +148,16 @@ class DownloaderCurl final : public IDownloader {
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);
   HResult ReadDescriptorFile(const std::wstring& path, const std::wstring& target);
+  // Opens the target for the run (or keeps the one held since the
+  // descriptor was read), its length set, and the streamed digests reset;
+  // false with `openError` when it cannot be written. Under the lock.
+  bool PrepareTarget(std::string& openError);
+  // A resumed run: the blocks an earlier run left verified count as good.
+  void KeepWhatTheTargetHolds();
   // Stops and joins the threads of an earlier run before a new start.
   void PrepareStart();
   void FetchDescriptorThread();
   void WorkerThread(uint32_t key, int32_t id, std::unique_ptr<IRangeTransfer> transfer);
-  // Joins the workers whose ranges have ended, so that their number stays
-  // that of the transfers running.
-  void ReapWorkers();
   void Dispatch();
   // The wait's question: mirror `url` reports the file's length (asked
   // without the lock; Stop ends it).
@@ -164,11 +172,6 @@ class DownloaderCurl final : public IDownloader {
   void CheckFinish(int32_t rangeId);
   // Reads the target back against the digests (the streamed ones first).
   VerificationResult CheckHash();
-  // Every byte of the target was written by a range or kept (under the lock).
-  bool AllBytesWritten() const;
-  // Appends the byte spans [first, end) kept from an earlier run (under the
-  // lock).
-  void AppendKeptSpans(std::vector<std::pair<int64_t, int64_t>>& spans) const;
   // Starts the repair of the blocks the streamed digests found bad since
   // the last call (under the lock).
   void RepairFoundBlocks();
@@ -184,18 +187,23 @@ class DownloaderCurl final : public IDownloader {
   // Applies the planner's actions in order; false when one ended the
   // dispatcher's work (a failed range with no mirror left).
   bool ApplyPlan(const std::vector<PlanAction>& actions, bool last);
+  // One action of a plan; false when it ended the dispatcher's work.
+  bool ApplyAction(const PlanAction& action, bool last);
+  void LogNetworkWait(const PlanAction& action, const NetworkWait& before);
+  // The file verified: flushed, the run ends (event 5, or 4 when bytes were
+  // lost on the way to the disk).
+  void FinishVerified();
+  void ApplyFailure(const PlanAction& action, bool last);
+  // The dispatcher gives up on a failed range with no mirror left.
+  void GiveUpDispatch(const PlanAction& action);
   double FallbackKBLocked() const;
-  void JoinThreads();
-  // Under m_lock: copies the progress for GetProgress, at most every
-  // kProgressPublishMs unless `force`.
+  // Under m_lock: hands the progress to the publisher, at most once a
+  // progress period unless `force`.
   void PublishProgress(bool force);
 
   const DownloaderNetwork m_network;
   Sink m_sink{*this};
   DownloadLock m_lock;
-  // Guards the thread objects; never held while joining, and taken after
-  // m_lock when both are needed.
-  std::mutex m_threadLock;
 
   // Per-run flags read without the lock.
   std::atomic<bool> m_downloading{false};
@@ -209,7 +217,8 @@ class DownloaderCurl final : public IDownloader {
   std::vector<MirrorRecord> m_vecUrlCfg;
   std::vector<MirrorRecord> m_allUrls;
   MirrorRecord m_fallback;
-  RangeTable m_ranges;
+  // The range table and what the planner's actions change besides.
+  PlanState m_plan;
   TargetFile m_file;
   // The target after a verified download, held until TakeVerifiedFile.
   std::unique_ptr<HeldFile> m_verified;
@@ -221,14 +230,9 @@ class DownloaderCurl final : public IDownloader {
   int32_t m_initialRanges = 0;
   // What the target an earlier run left still holds (empty: nothing kept).
   KeptTarget m_kept;
-  // The wait for the network, and the question a pass left to ask.
-  NetworkWait m_wait;
+  // The question a pass left to ask while the run waits for the network.
   std::string m_question;
   bool m_usingFallback = false;
-  bool m_repairRequested = false;
-  int32_t m_repairPasses = 0;
-  // What is known of the writers of the blocks found bad in this run.
-  std::map<size_t, BlockFault> m_blockFaults;
   int32_t m_curlError = 0;
   std::string m_lastFailLink;
   std::string m_repairLink;
@@ -239,23 +243,15 @@ class DownloaderCurl final : public IDownloader {
   uint32_t m_threadCounter = 0;
 
   // The progress as last published, for readers that must not wait for
-  // m_lock (a window painting while the transfers write). Taken after
-  // m_lock when both are held.
-  std::mutex m_publishedLock;
-  ProgressSnapshot m_published;
-  uint32_t m_publishedTick = 0;
+  // m_lock (a window painting while the transfers write).
+  ProgressPublisher m_progress;
 
   // The descriptor fetch of StartFromUrl.
   std::unique_ptr<DescriptorFetch> m_cfgFetch;
   RangeItem m_cfgRecord;
 
-  // Threads, under m_threadLock.
-  std::thread m_descriptorThread;
-  std::thread m_dispatchThread;
-  // Workers by key (the range's thread number); a worker puts its key in
-  // m_endedWorkers as the last thing it does.
-  std::map<uint32_t, std::thread> m_workers;
-  std::vector<uint32_t> m_endedWorkers;
+  // The descriptor thread, the dispatcher and the range workers.
+  EngineThreads m_threads;
   // Wakes the dispatcher early when the run ends.
   std::mutex m_wakeLock;
   std::condition_variable m_wake;

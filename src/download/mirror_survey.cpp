@@ -42,7 +42,7 @@ void DownloaderCurl::Dispatch() {
                       [this] { return !m_downloading.load(); });
     }
     if (!m_downloading) break;
-    ReapWorkers();
+    m_threads.ReapEnded();
     std::string question;
     {
       AutoMutex hold(m_lock);

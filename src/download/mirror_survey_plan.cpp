@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "download/mirror_url.h"
 #include "system/install_log.h"
@@ -63,80 +64,80 @@ int64_t IMirrorProber::TimedLength(const std::string& url, int32_t& elapsedMs) {
   return length;
 }
 
-SurveyResult SurveyMirrors(const DownloadItem& item, IMirrorProber& prober,
-                           const std::atomic<bool>* cancel) {
-  SurveyResult result;
-  result.threadsPerMirror = item.threadsPerMirror;
-  const int64_t fileSize = static_cast<int64_t>(item.FileSize());
-  std::vector<MirrorRecord> candidates;
+namespace {
 
+// Asks every enabled mirror that is not of the fallback family at once, a
+// thread each (or here, when no thread is to be had).
+std::vector<Probe> ProbeInParallel(const DownloadItem& item, IMirrorProber& prober,
+                                   int64_t fileSize, const std::atomic<bool>* cancel) {
   std::vector<Probe> probes(kMaxMirrors);
-  {
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < kMaxMirrors; ++i) {
-      const MirrorRecord& mirror = item.mirrors[i];
-      if (!mirror.enabled || IsFallbackUrl(mirror.url)) continue;
-      Probe& probe = probes[i];
-      const std::string url = mirror.url;
-      auto run = [&prober, &probe, url, fileSize, cancel] {
-        ProbeMirror(prober, url, fileSize, cancel, probe);
-      };
-      try {
-        threads.emplace_back(run);
-      } catch (const std::system_error&) {
-        run();  // no thread to be had: ask it here
-      }
-    }
-    for (std::thread& thread : threads) thread.join();
-  }
-
+  std::vector<std::thread> threads;
   for (size_t i = 0; i < kMaxMirrors; ++i) {
-    MirrorRecord mirror = item.mirrors[i];
-    // Stopped: the rest is not surveyed.
-    if (Cancelled(cancel)) mirror.enabled = false;
-    if (!mirror.enabled) {
-      result.all.push_back(mirror);
-      continue;
-    }
-    if (IsFallbackUrl(mirror.url) && !result.haveFallback) {
-      const int64_t reported = prober.Length(mirror.url);
-      mirror.enabled = reported == fileSize;
-      mirror.expectedSize = fileSize;
-      mirror.reportedSize = reported;
-      mirror.host = site::kCdnDomain;
-      if (mirror.enabled) {
-        result.fallback = mirror;
-        result.haveFallback = true;
-      }
-      result.all.push_back(mirror);
-      continue;
-    }
+    const MirrorRecord& mirror = item.mirrors[i];
+    if (!mirror.enabled || IsFallbackUrl(mirror.url)) continue;
     Probe& probe = probes[i];
-    // A second fallback-family mirror is asked like any other, here.
-    if (!probe.done) ProbeMirror(prober, mirror.url, fileSize, cancel, probe);
-    mirror.pingOk = probe.pingOk;
-    mirror.pingTime = probe.pingTime;
-    WriteLog("Download_CheckPing: ID(%d), Invalid(%s), time(%d).\n", static_cast<int>(i),
-             TrueFalse(mirror.pingOk), static_cast<int>(probe.pingTime));
-    mirror.host = GetHostFromUrl(mirror.url);
-    for (const std::string& line : probe.lines) GetLog().WriteLine(line.c_str());
-    if (!mirror.pingOk) {
-      mirror.enabled = false;
-      result.all.push_back(mirror);
-      continue;
+    const std::string url = mirror.url;
+    auto run = [&prober, &probe, url, fileSize, cancel] {
+      ProbeMirror(prober, url, fileSize, cancel, probe);
+    };
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: ask it here
     }
-    mirror.enabled = probe.reportedSize == fileSize;
-    mirror.expectedSize = fileSize;
-    mirror.reportedSize = probe.reportedSize;
-    if (mirror.enabled && !IsFallbackUrl(mirror.url)) {
-      mirror.notFull = probe.notFull;
-      candidates.push_back(mirror);
-    }
-    result.all.push_back(mirror);
-    WriteLog("Download_CheckDownload: ID(%d), FileSizeConsistent(%s) NetworkNotFull(%s).\n",
-             static_cast<int>(i), TrueFalse(mirror.enabled), TrueFalse(mirror.notFull));
   }
+  for (std::thread& thread : threads) thread.join();
+  return probes;
+}
 
+// The first fallback-family mirror: its length decides.
+void SurveyFallback(MirrorRecord mirror, IMirrorProber& prober, int64_t fileSize,
+                    SurveyResult& result) {
+  const int64_t reported = prober.Length(mirror.url);
+  mirror.enabled = reported == fileSize;
+  mirror.expectedSize = fileSize;
+  mirror.reportedSize = reported;
+  mirror.host = site::kCdnDomain;
+  if (mirror.enabled) {
+    result.fallback = mirror;
+    result.haveFallback = true;
+  }
+  result.all.push_back(mirror);
+}
+
+// Any other mirror: its echo, its length and its capacity flag; one that
+// passes them all is a candidate for use.
+void SurveyMirror(size_t i, MirrorRecord mirror, Probe& probe, IMirrorProber& prober,
+                  int64_t fileSize, const std::atomic<bool>* cancel, SurveyResult& result,
+                  std::vector<MirrorRecord>& candidates) {
+  // A second fallback-family mirror is asked like any other, here.
+  if (!probe.done) ProbeMirror(prober, mirror.url, fileSize, cancel, probe);
+  mirror.pingOk = probe.pingOk;
+  mirror.pingTime = probe.pingTime;
+  WriteLog("Download_CheckPing: ID(%d), Invalid(%s), time(%d).\n", static_cast<int>(i),
+           TrueFalse(mirror.pingOk), static_cast<int>(probe.pingTime));
+  mirror.host = GetHostFromUrl(mirror.url);
+  for (const std::string& line : probe.lines) GetLog().WriteLine(line.c_str());
+  if (!mirror.pingOk) {
+    mirror.enabled = false;
+    result.all.push_back(mirror);
+    return;
+  }
+  mirror.enabled = probe.reportedSize == fileSize;
+  mirror.expectedSize = fileSize;
+  mirror.reportedSize = probe.reportedSize;
+  if (mirror.enabled && !IsFallbackUrl(mirror.url)) {
+    mirror.notFull = probe.notFull;
+    candidates.push_back(mirror);
+  }
+  result.all.push_back(mirror);
+  WriteLog("Download_CheckDownload: ID(%d), FileSizeConsistent(%s) NetworkNotFull(%s).\n",
+           static_cast<int>(i), TrueFalse(mirror.enabled), TrueFalse(mirror.notFull));
+}
+
+// The mirrors in use: the candidates that are not full, fastest echo first;
+// the fallback when none is left, or added when two or fewer are.
+void ChooseMirrorsInUse(std::vector<MirrorRecord> candidates, SurveyResult& result) {
   std::stable_sort(
       candidates.begin(), candidates.end(),
       [](const MirrorRecord& a, const MirrorRecord& b) { return a.pingTime < b.pingTime; });
@@ -163,5 +164,29 @@ SurveyResult SurveyMirrors(const DownloadItem& item, IMirrorProber& prober,
     }
   }
   if (used.size() > kMaxMirrorsInUse) used.resize(kMaxMirrorsInUse);
+}
+
+}  // namespace
+
+SurveyResult SurveyMirrors(const DownloadItem& item, IMirrorProber& prober,
+                           const std::atomic<bool>* cancel) {
+  SurveyResult result;
+  result.threadsPerMirror = item.threadsPerMirror;
+  const int64_t fileSize = static_cast<int64_t>(item.FileSize());
+  std::vector<Probe> probes = ProbeInParallel(item, prober, fileSize, cancel);
+  std::vector<MirrorRecord> candidates;
+  for (size_t i = 0; i < kMaxMirrors; ++i) {
+    MirrorRecord mirror = item.mirrors[i];
+    // Stopped: the rest is not surveyed.
+    if (Cancelled(cancel)) mirror.enabled = false;
+    if (!mirror.enabled) {
+      result.all.push_back(mirror);
+    } else if (IsFallbackUrl(mirror.url) && !result.haveFallback) {
+      SurveyFallback(mirror, prober, fileSize, result);
+    } else {
+      SurveyMirror(i, mirror, probes[i], prober, fileSize, cancel, result, candidates);
+    }
+  }
+  ChooseMirrorsInUse(std::move(candidates), result);
   return result;
 }

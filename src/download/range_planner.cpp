@@ -5,31 +5,6 @@
 
 #include "download/mirror_url.h"
 
-namespace {
-
-bool IsFull(const RangeItem& range) { return range.pos >= range.end + 1; }
-
-PlanAction ChangeRange(int32_t id, int64_t end, int status) {
-  PlanAction change;
-  change.kind = PlanAction::Kind::kChangeRange;
-  change.id = id;
-  change.end = end;
-  change.status = status;
-  return change;
-}
-
-PlanAction StartRange(int32_t id, int64_t start, int64_t end, const std::string& url) {
-  PlanAction next;
-  next.kind = PlanAction::Kind::kStartRange;
-  next.id = id;
-  next.start = start;
-  next.end = end;
-  next.url = url;
-  return next;
-}
-
-}  // namespace
-
 bool IsNetworkFailure(int32_t transferResult) {
   switch (transferResult) {
     case 5:   // CURLE_COULDNT_RESOLVE_PROXY
@@ -49,26 +24,6 @@ bool IsNetworkFailure(int32_t transferResult) {
 
 RangePlanner::RangePlanner(PlanSituation situation) : situation_(std::move(situation)) {}
 
-RangeItem RangePlanner::NewRange(const RangeTable& ranges, const PlanAction& start, uint32_t now) {
-  RangeItem range;
-  // A continuation or split piece is a copy of the range it comes from.
-  if (start.id >= 0) {
-    const auto from = ranges.find(start.id);
-    if (from != ranges.end()) range = from->second;
-  }
-  range.id = static_cast<int32_t>(ranges.size());
-  range.url = start.url;
-  range.start = range.pos = start.start;
-  range.end = start.end;
-  range.transfer = nullptr;
-  range.transferResult = 0;
-  range.speed = 0;
-  range.lastDataTick = range.createTick = now;
-  range.endTick = 0;
-  range.status = E_Status_Runing;
-  return range;
-}
-
 bool RangePlanner::IsActive(const RangeItem& range) {
   return range.transfer != nullptr || range.status == E_Status_Runing;
 }
@@ -85,35 +40,7 @@ bool RangePlanner::IsOnFallback(const RangeItem& range) const {
 }
 
 void RangePlanner::Add(std::vector<PlanAction>& actions, PlanAction action) {
-  RangeTable& ranges = situation_.ranges;
-  switch (action.kind) {
-    case PlanAction::Kind::kChangeRange: {
-      RangeItem& range = ranges[action.id];
-      range.end = action.end;
-      range.status = action.status;
-      if (action.stalled) range.speed = 0;
-      break;
-    }
-    case PlanAction::Kind::kBlockFault:
-      situation_.blockFaults[action.block] = action.fault;
-      break;
-    case PlanAction::Kind::kStartRange: {
-      const RangeItem range = NewRange(ranges, action, situation_.now);
-      ranges[range.id] = range;
-      if (action.repair) situation_.repairRequested = true;
-      break;
-    }
-    case PlanAction::Kind::kRepairPass:
-      ++situation_.repairPasses;
-      situation_.repairRequested = true;
-      break;
-    case PlanAction::Kind::kNetworkWait:
-    case PlanAction::Kind::kAskMirror:
-      situation_.wait = action.wait;
-      break;
-    default:
-      break;
-  }
+  situation_.Apply(action, situation_.now);
   actions.push_back(std::move(action));
 }
 
@@ -164,12 +91,15 @@ std::string RangePlanner::MirrorFor(const std::string& avoid, int64_t first, int
     excluded.insert(avoid);
     url = FastestMirror(excluded, {});
   }
-  if (!url.empty() && IsFallbackUrl(url)) {
-    PlanAction use;
-    use.kind = PlanAction::Kind::kUseFallback;
-    actions.push_back(use);
-  }
+  NoteFallback(url, actions);
   return url;
+}
+
+void RangePlanner::NoteFallback(const std::string& url, std::vector<PlanAction>& actions) {
+  if (url.empty() || !IsFallbackUrl(url)) return;
+  PlanAction use;
+  use.kind = PlanAction::Kind::kUseFallback;
+  actions.push_back(use);
 }
 
 std::string RangePlanner::FastestMirror(const std::set<std::string>& excluded,
@@ -206,8 +136,11 @@ std::string RangePlanner::BestUrl(const std::string* avoid,
   return url;
 }
 
-std::string RangePlanner::TakeFallback(const std::string& from, FallbackUseKind kind,
-                                       std::vector<PlanAction>& actions) {
+std::string RangePlanner::FoundOrFallback(std::string found, const std::set<std::string>& barred,
+                                          const std::string& from, FallbackUseKind kind,
+                                          std::vector<PlanAction>& actions) {
+  if (!found.empty()) return found;
+  if (barred.count(situation_.fallbackUrl) != 0) return std::string();
   // A fallback whose latest range failed is no way out either.
   if (!situation_.haveFallback || IsDown(situation_.fallbackUrl)) return std::string();
   PlanAction use;
@@ -262,13 +195,15 @@ std::vector<PlanAction> RangePlanner::DispatchPass() {
 void RangePlanner::FailedRange(const RangeItem& range, std::vector<PlanAction>& actions,
                                bool& gaveUp) {
   if (IsFull(range)) {
-    Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
+    Add(actions, ChangeRangeAction(range.id, range.end, E_Status_StopByDispatch));
     return;
   }
-  std::string url = MirrorFor(range.url, range.pos, range.end, true, actions);
-  if (url.empty() && !IsOnFallback(range) &&
-      FaultsIn(range.pos, range.end, false).count(situation_.fallbackUrl) == 0)
-    url = TakeFallback(range.url, kFallbackForFailure, actions);
+  // Not back to the mirror that failed it, nor to one that wrote its bytes
+  // bad.
+  std::set<std::string> barred = FaultsIn(range.pos, range.end, false);
+  barred.insert(range.url);
+  const std::string url = FoundOrFallback(MirrorFor(range.url, range.pos, range.end, true, actions),
+                                          barred, range.url, kFallbackForFailure, actions);
   if (url.empty()) {
     if (IsNetworkFailure(range.transferResult)) {
       // The network may be gone: once no transfer runs any more (the others
@@ -281,8 +216,8 @@ void RangePlanner::FailedRange(const RangeItem& range, std::vector<PlanAction>& 
     gaveUp = true;
     return;
   }
-  Add(actions, ChangeRange(range.id, range.end, E_Status_Replaced));
-  Add(actions, StartRange(range.id, range.pos, range.end, url));
+  Add(actions, ChangeRangeAction(range.id, range.end, E_Status_Replaced));
+  Add(actions, StartRangeAction(range.id, range.pos, range.end, url));
 }
 
 void RangePlanner::GiveUp(const RangeItem& range, std::vector<PlanAction>& actions) {
@@ -297,144 +232,6 @@ void RangePlanner::GiveUp(const RangeItem& range, std::vector<PlanAction>& actio
   Add(actions, fail);
 }
 
-// ---------------------------------------------------------------------------
-// The wait for the network.
-
-std::vector<std::string> RangePlanner::MirrorsToAsk() const {
-  std::vector<std::string> mirrors;
-  auto add = [&](const std::string& url) {
-    if (!url.empty() && std::find(mirrors.begin(), mirrors.end(), url) == mirrors.end())
-      mirrors.push_back(url);
-  };
-  for (const std::string& url : situation_.mirrors) add(url);
-  for (const auto& entry : situation_.ranges) add(entry.second.url);
-  if (situation_.haveFallback) add(situation_.fallbackUrl);
-  return mirrors;
-}
-
-void RangePlanner::BeginWait(const RangeItem& range, std::vector<PlanAction>& actions) {
-  PlanAction begin;
-  begin.kind = PlanAction::Kind::kNetworkWait;
-  begin.waitNews = PlanAction::WaitNews::kBegins;
-  begin.wait = situation_.wait;  // what earlier waits left
-  begin.wait.waiting = true;
-  begin.wait.confirmed = false;
-  begin.wait.since = situation_.now;
-  begin.wait.rangeId = range.id;
-  begin.wait.asked = 0;
-  Add(actions, begin);
-  // Asked at once: a mirror that answers now proves the network was there.
-  AskNext(actions);
-}
-
-void RangePlanner::AskNext(std::vector<PlanAction>& actions) {
-  const std::vector<std::string> mirrors = MirrorsToAsk();
-  if (mirrors.empty()) {
-    WaitFails(actions);
-    return;
-  }
-  PlanAction ask;
-  ask.kind = PlanAction::Kind::kAskMirror;
-  ask.wait = situation_.wait;
-  ask.url = mirrors[ask.wait.asked % mirrors.size()];
-  ++ask.wait.asked;
-  Add(actions, ask);
-}
-
-void RangePlanner::WaitingPass(std::vector<PlanAction>& actions) {
-  if (situation_.now - situation_.wait.since >= situation_.waitLimitMs) {
-    WaitFails(actions);
-    return;
-  }
-  AskNext(actions);
-}
-
-void RangePlanner::WaitFails(std::vector<PlanAction>& actions) {
-  PlanAction end;
-  end.kind = PlanAction::Kind::kNetworkWait;
-  end.waitNews = PlanAction::WaitNews::kUnanswered;
-  end.wait = situation_.wait;
-  end.wait.waiting = false;
-  Add(actions, end);
-  const auto found = situation_.ranges.find(situation_.wait.rangeId);
-  RangeItem range;
-  if (found != situation_.ranges.end()) range = found->second;
-  GiveUp(range, actions);
-}
-
-std::vector<PlanAction> RangePlanner::AfterNetworkQuestion(const std::string& url, bool answered) {
-  std::vector<PlanAction> actions;
-  const NetworkWait& wait = situation_.wait;
-  if (!wait.waiting) return actions;
-  if (!answered) {
-    PlanAction unanswered;
-    unanswered.kind = PlanAction::Kind::kNetworkWait;
-    unanswered.waitNews = PlanAction::WaitNews::kUnanswered;
-    unanswered.wait = wait;
-    unanswered.wait.confirmed = true;
-    Add(actions, unanswered);
-    if (situation_.now - situation_.wait.since >= situation_.waitLimitMs) WaitFails(actions);
-    return actions;
-  }
-  // Answered at once twice without the run getting on in between: the
-  // mirrors are there and it is their transfers that fail.
-  if (!wait.confirmed && wait.answeredAtOnce &&
-      situation_.bytesWritten - wait.bytesAtResume < kProgressThatClearsAWait) {
-    WaitFails(actions);
-    return actions;
-  }
-  PlanAction back;
-  back.kind = PlanAction::Kind::kNetworkWait;
-  back.waitNews = PlanAction::WaitNews::kBack;
-  back.wait = wait;
-  back.wait.waiting = false;
-  back.wait.answeredAtOnce = !wait.confirmed;
-  back.wait.bytesAtResume = situation_.bytesWritten;
-  back.url = url;
-  Add(actions, back);
-
-  // The mirrors the failed ranges go on at: those not down, those the outage
-  // took down (their latest range ended with a network error since shortly
-  // before the wait began), and the one that answered. A mirror that had
-  // failed before stays a bad mirror.
-  const uint32_t outageBegan = situation_.wait.since - (kStallLimitMs + kDispatchPeriodMs);
-  std::vector<std::string> usable;
-  for (const std::string& mirror : MirrorsToAsk()) {
-    const RangeItem* latest = nullptr;
-    for (const auto& entry : situation_.ranges) {
-      if (entry.second.url == mirror) latest = &entry.second;
-    }
-    const bool forgiven = latest != nullptr && IsNetworkFailure(latest->transferResult) &&
-                          latest->endTick - outageBegan <= situation_.now - outageBegan;
-    if (mirror == url || !IsDown(mirror) || forgiven) usable.push_back(mirror);
-  }
-  // Each failed range goes on at the usable mirror with the fewest ranges,
-  // its own first among equals.
-  std::map<std::string, int32_t> load;
-  for (const std::string& mirror : usable) load[mirror] = 0;
-  const RangeTable ranges = situation_.ranges;
-  for (const auto& entry : ranges) {
-    const RangeItem& range = entry.second;
-    if (IsActive(range) && load.count(range.url) != 0) ++load[range.url];
-  }
-  for (const auto& entry : ranges) {
-    const RangeItem& range = entry.second;
-    if (range.status != E_Status_Fail) continue;
-    if (IsFull(range)) {
-      Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
-      continue;
-    }
-    std::string mirror = load.count(range.url) != 0 ? range.url : usable.front();
-    for (const std::string& other : usable) {
-      if (load[other] < load[mirror]) mirror = other;
-    }
-    ++load[mirror];
-    Add(actions, ChangeRange(range.id, range.end, E_Status_Replaced));
-    Add(actions, StartRange(range.id, range.pos, range.end, mirror));
-  }
-  return actions;
-}
-
 void RangePlanner::RunningRange(const RangeItem& range, std::vector<PlanAction>& actions) {
   if (situation_.fileSize != 0 &&
       static_cast<double>(situation_.bytesWritten) / static_cast<double>(situation_.fileSize) >
@@ -445,18 +242,18 @@ void RangePlanner::RunningRange(const RangeItem& range, std::vector<PlanAction>&
   if (situation_.now - range.lastDataTick < kStallLimitMs) return;
   // Full already, only its answer has not ended: nothing to move.
   if (range.pos > range.end) {
-    Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
+    Add(actions, ChangeRangeAction(range.id, range.end, E_Status_StopByDispatch));
     return;
   }
-  std::string url = MirrorFor(range.url, range.pos, range.end, true, actions);
-  if (url.empty() && FaultsIn(range.pos, range.end, false).count(situation_.fallbackUrl) == 0)
-    url = TakeFallback(range.url, kFallbackForStall, actions);
+  const std::string url =
+      FoundOrFallback(MirrorFor(range.url, range.pos, range.end, true, actions),
+                      FaultsIn(range.pos, range.end, false), range.url, kFallbackForStall, actions);
   // Nowhere to go: the range keeps waiting on its own mirror.
   if (url.empty()) return;
-  PlanAction stop = ChangeRange(range.id, range.pos, E_Status_StopByDispatch);
+  PlanAction stop = ChangeRangeAction(range.id, range.pos, E_Status_StopByDispatch);
   stop.stalled = true;
   Add(actions, stop);
-  Add(actions, StartRange(range.id, range.pos, range.end, url));
+  Add(actions, StartRangeAction(range.id, range.pos, range.end, url));
 }
 
 void RangePlanner::FinishedRange(const RangeItem& finished, std::vector<PlanAction>& actions) {
@@ -475,15 +272,15 @@ void RangePlanner::FinishedRange(const RangeItem& finished, std::vector<PlanActi
   const int64_t half = remaining / 2;
   // The piece goes to no mirror that wrote a bad block it covers.
   const std::set<std::string> faults = FaultsIn(target.pos + half, target.end, true);
-  std::string url = MirrorFor(target.url, target.pos + half, target.end, false, actions);
-  if (url.empty() && faults.count(situation_.fallbackUrl) == 0)
-    url = TakeFallback(finished.url, kFallbackForSplit, actions);
+  std::string url =
+      FoundOrFallback(MirrorFor(target.url, target.pos + half, target.end, false, actions), faults,
+                      finished.url, kFallbackForSplit, actions);
   if (url.empty()) url = finished.url;
   // Its own mirror has failed since, or wrote such a block: the victim
   // keeps its rest.
   if (IsDown(url) || faults.count(url) != 0) return;
-  Add(actions, StartRange(target.id, target.pos + half, target.end, url));
-  Add(actions, ChangeRange(target.id, target.end - half, target.status));
+  Add(actions, StartRangeAction(target.id, target.pos + half, target.end, url));
+  Add(actions, ChangeRangeAction(target.id, target.end - half, target.status));
 }
 
 // ---------------------------------------------------------------------------
@@ -540,6 +337,26 @@ RangePlanner::Repair RangePlanner::RepairBlock(size_t k, bool reportNoMirror,
                                                std::vector<PlanAction>& actions) {
   const int64_t first = BlockFirst(k);
   const int64_t last = BlockLast(k);
+  const BlockFault fault = RecordBlockFault(k, actions);
+
+  // A range that is to write the whole block again repairs it already.
+  for (const auto& entry : situation_.ranges) {
+    const RangeItem& range = entry.second;
+    if (IsActive(range) && range.pos <= first && range.end >= last) return Repair::kStarted;
+  }
+  const std::string url = RepairMirror(k, fault, actions);
+  if (url.empty()) return NoRepairMirror(k, fault, reportNoMirror, actions);
+  PlanAction repair;
+  repair.kind = PlanAction::Kind::kStartRange;
+  repair.repair = true;
+  repair.start = first;
+  repair.end = last;
+  repair.url = url;
+  Add(actions, repair);
+  return Repair::kStarted;
+}
+
+BlockFault RangePlanner::RecordBlockFault(size_t k, std::vector<PlanAction>& actions) {
   // What is now known of the bad bytes' writers.
   BlockFault fault = situation_.blockFaults[k];
   const std::set<std::string> writers = WritersOf(k);
@@ -559,13 +376,13 @@ RangePlanner::Repair RangePlanner::RepairBlock(size_t k, bool reportNoMirror,
     record.fault = fault;
     Add(actions, record);
   }
+  return fault;
+}
 
-  // A range that is to write the whole block again repairs it already.
-  for (const auto& entry : situation_.ranges) {
-    const RangeItem& range = entry.second;
-    if (IsActive(range) && range.pos <= first && range.end >= last) return Repair::kStarted;
-  }
-
+std::string RangePlanner::RepairMirror(size_t k, const BlockFault& fault,
+                                       std::vector<PlanAction>& actions) {
+  const int64_t first = BlockFirst(k);
+  const int64_t last = BlockLast(k);
   // Mirrors that wrote any bad block alone rank after all others.
   std::set<std::string> corrupting;
   for (const auto& entry : situation_.blockFaults)
@@ -582,51 +399,41 @@ RangePlanner::Repair RangePlanner::RepairBlock(size_t k, bool reportNoMirror,
   }
   const std::string coveringUrl = covering != nullptr ? covering->url : std::string();
   std::string url = FastestMirror(excluded, corrupting);
-  if (!url.empty() && IsFallbackUrl(url)) {
-    PlanAction use;
-    use.kind = PlanAction::Kind::kUseFallback;
-    actions.push_back(use);
-  }
-  if (url.empty() && excluded.count(situation_.fallbackUrl) == 0)
-    url = TakeFallback(coveringUrl, kFallbackForRepair, actions);
+  NoteFallback(url, actions);
+  url = FoundOrFallback(url, excluded, coveringUrl, kFallbackForRepair, actions);
   // Only mirrors that may have written the bad bytes are left: one of them
   // (a bad answer then rules it out for good).
   if (url.empty()) url = FastestMirror(fault.ruledOut, corrupting);
-  if (url.empty()) {
-    // Every mirror of the run has written this block bad: nothing is left
-    // that could make the file verify.
-    std::set<std::string> mirrors(situation_.mirrors.begin(), situation_.mirrors.end());
-    for (const auto& entry : situation_.ranges) mirrors.insert(entry.second.url);
-    if (situation_.haveFallback) mirrors.insert(situation_.fallbackUrl);
-    bool anyLeft = false;
-    for (const std::string& mirror : mirrors)
-      anyLeft = anyLeft || fault.ruledOut.count(mirror) == 0;
-    if (!anyLeft) {
-      PlanAction fail;
-      fail.kind = PlanAction::Kind::kFail;
-      fail.failure = PlanAction::Failure::kVerification;
-      fail.error = DownloadError::CheckHashError;
-      fail.block = k;
-      Add(actions, fail);
-      return Repair::kNoMirrorLeft;
-    }
-    if (reportNoMirror) {
-      PlanAction none;
-      none.kind = PlanAction::Kind::kRepairNoMirror;
-      none.start = first;
-      none.end = last;
-      Add(actions, none);
-    }
-    return Repair::kNoMirrorNow;
+  return url;
+}
+
+RangePlanner::Repair RangePlanner::NoRepairMirror(size_t k, const BlockFault& fault,
+                                                  bool reportNoMirror,
+                                                  std::vector<PlanAction>& actions) {
+  // Every mirror of the run has written this block bad: nothing is left
+  // that could make the file verify.
+  std::set<std::string> mirrors(situation_.mirrors.begin(), situation_.mirrors.end());
+  for (const auto& entry : situation_.ranges) mirrors.insert(entry.second.url);
+  if (situation_.haveFallback) mirrors.insert(situation_.fallbackUrl);
+  bool anyLeft = false;
+  for (const std::string& mirror : mirrors) anyLeft = anyLeft || fault.ruledOut.count(mirror) == 0;
+  if (!anyLeft) {
+    PlanAction fail;
+    fail.kind = PlanAction::Kind::kFail;
+    fail.failure = PlanAction::Failure::kVerification;
+    fail.error = DownloadError::CheckHashError;
+    fail.block = k;
+    Add(actions, fail);
+    return Repair::kNoMirrorLeft;
   }
-  PlanAction repair;
-  repair.kind = PlanAction::Kind::kStartRange;
-  repair.repair = true;
-  repair.start = first;
-  repair.end = last;
-  repair.url = url;
-  Add(actions, repair);
-  return Repair::kStarted;
+  if (reportNoMirror) {
+    PlanAction none;
+    none.kind = PlanAction::Kind::kRepairNoMirror;
+    none.start = BlockFirst(k);
+    none.end = BlockLast(k);
+    Add(actions, none);
+  }
+  return Repair::kNoMirrorNow;
 }
 
 std::vector<PlanAction> RangePlanner::RepairFoundBlocks(const std::vector<size_t>& blocks) {
@@ -705,7 +512,7 @@ void RangePlanner::SettleCoveredFailures(const std::vector<bool>& settled,
     for (size_t k = firstBlock; covered && k <= lastBlock; ++k) covered = settled[k];
     // Its missing bytes are verified or being repaired: moving it as well
     // would fetch them twice.
-    if (covered) Add(actions, ChangeRange(range.id, range.end, E_Status_StopByDispatch));
+    if (covered) Add(actions, ChangeRangeAction(range.id, range.end, E_Status_StopByDispatch));
   }
 }
 
@@ -726,32 +533,4 @@ void RangePlanner::NotVerified(bool last, std::vector<PlanAction>& actions) {
   fail.failure = PlanAction::Failure::kVerification;
   fail.error = DownloadError::CheckHashError;
   Add(actions, fail);
-}
-
-const char* PlanActionKindName(PlanAction::Kind kind) {
-  switch (kind) {
-    case PlanAction::Kind::kChangeRange:
-      return "change";
-    case PlanAction::Kind::kStartRange:
-      return "start";
-    case PlanAction::Kind::kUseFallback:
-      return "fallback";
-    case PlanAction::Kind::kRepairNoMirror:
-      return "repair-no-mirror";
-    case PlanAction::Kind::kBlockFault:
-      return "block-fault";
-    case PlanAction::Kind::kRepairPass:
-      return "repair-pass";
-    case PlanAction::Kind::kVerify:
-      return "verify";
-    case PlanAction::Kind::kFinish:
-      return "finish";
-    case PlanAction::Kind::kFail:
-      return "fail";
-    case PlanAction::Kind::kNetworkWait:
-      return "network-wait";
-    case PlanAction::Kind::kAskMirror:
-      return "ask";
-  }
-  return "?";
 }

@@ -18,6 +18,8 @@
 
 #include "download/downloader.h"
 #include "download/error_codes.h"
+#include "download/plan_action.h"
+#include "download/plan_state.h"
 
 // The dispatcher's period, the stall limit and the split threshold.
 constexpr uint32_t kDispatchPeriodMs = 2000;
@@ -42,34 +44,9 @@ constexpr uint64_t kProgressThatClearsAWait = 4 * 1048576;
 // answered wrongly: no name, no connection, a connection reset, cut or silent.
 bool IsNetworkFailure(int32_t transferResult);
 
-// The run's wait for the network.
-struct NetworkWait {
-  bool waiting = false;
-  // A question went unanswered in this wait: the network was gone indeed.
-  bool confirmed = false;
-  // When the wait began (GetTickCount32).
-  uint32_t since = 0;
-  // The failed range that began it: the run's failure when it ends unanswered.
-  int32_t rangeId = -1;
-  // Questions asked so far in this wait: the next goes to this mirror index.
-  uint32_t asked = 0;
-  // An earlier wait ended on its first question at `bytesAtResume` written.
-  bool answeredAtOnce = false;
-  uint64_t bytesAtResume = 0;
-};
-
-// What is known of the mirrors that wrote a block found bad. A mirror that
-// alone wrote the block's bytes wrote the bad ones: it is never asked for
-// that block again. When the bytes came from several mirrors, any of them
-// may be the one: they are asked only when no other mirror is left.
-struct BlockFault {
-  std::set<std::string> ruledOut;
-  std::set<std::string> suspects;
-};
-
-// What the planner decides from.
-struct PlanSituation {
-  RangeTable ranges;
+// What the planner decides from: the state its actions change, and what
+// they do not.
+struct PlanSituation : PlanState {
   uint64_t fileSize = 0;
   uint64_t bytesWritten = 0;
   int32_t initialRanges = 0;
@@ -78,74 +55,9 @@ struct PlanSituation {
   std::string fallbackUrl;
   // The mirrors in use (the ranges' mirrors count as well).
   std::vector<std::string> mirrors;
-  // Blocks found bad so far in the run, by block index.
-  std::map<size_t, BlockFault> blockFaults;
-  // A repair range was scheduled in this run (turns error 16 into 19).
-  bool repairRequested = false;
-  int32_t repairPasses = 0;
   // GetTickCount32 now.
   uint32_t now = 0;
-  NetworkWait wait;
   uint32_t waitLimitMs = kNetworkWaitLimitMs;
-};
-
-struct PlanAction {
-  enum class Kind {
-    // Range `id`: end = `end`, status = `status`; its speed becomes 0 when
-    // `stalled` (a stalled transfer's last speed says nothing of its mirror).
-    kChangeRange,
-    // A new running range over start..end on `url`, entered under the next
-    // id: a continuation or split piece of range `id`, or a repair range
-    // (`repair`, id -1).
-    kStartRange,
-    // The fallback mirror was chosen: the using-fallback flag, and `record`
-    // when `hasRecord` (it was taken because no other mirror was left).
-    kUseFallback,
-    // No mirror to repair the block start..end from.
-    kRepairNoMirror,
-    // Block `block` was found bad: `fault` is what is now known of its
-    // writers.
-    kBlockFault,
-    // A verification pass that found bad blocks has spent one repair pass.
-    kRepairPass,
-    // No transfer runs any more: verify the file now.
-    kVerify,
-    kFinish,
-    kFail,
-    // The run's wait for the network is now `wait` (`waitNews` says what
-    // changed, for the log).
-    kNetworkWait,
-    // Ask mirror `url` whether the network is back (AfterNetworkQuestion).
-    kAskMirror,
-  };
-  enum class WaitNews { kBegins, kUnanswered, kBack };
-  // Why a run fails.
-  enum class Failure {
-    kNone,
-    kDispatch,      // a failed range has no mirror left (16, or 19 after a repair)
-    kVerification,  // the file does not verify and nothing is left to try (21):
-                    // also a bad block that every mirror has written bad
-    kDisk,          // the target's bytes could not be written (14)
-  };
-
-  Kind kind = Kind::kFinish;
-  int32_t id = -1;
-  int64_t start = 0;
-  int64_t end = 0;
-  int32_t status = E_Status_Runing;
-  std::string url;
-  bool repair = false;
-  bool stalled = false;
-  size_t block = 0;
-  BlockFault fault;
-  bool hasRecord = false;
-  FallbackUseRecord record;
-  Failure failure = Failure::kNone;
-  DownloadError error = DownloadError::NoError;
-  int32_t curlError = 0;  // kDispatch: the failed range's transfer result
-  std::string failLink;   // kDispatch: the failed range's mirror
-  NetworkWait wait;
-  WaitNews waitNews = WaitNews::kBegins;
 };
 
 // What reading the target back found.
@@ -216,17 +128,17 @@ class RangePlanner {
 
   // A range whose transfer still runs, or that was started and not yet ended.
   static bool IsActive(const RangeItem& range);
-  // The range a kStartRange action enters into `ranges` (under the next id),
-  // created at tick `now`.
-  static RangeItem NewRange(const RangeTable& ranges, const PlanAction& start, uint32_t now);
 
  private:
   // Appends the action and applies it to the copy.
   void Add(std::vector<PlanAction>& actions, PlanAction action);
-  // The fallback as the mirror of a range on `from`, with its record; empty
-  // when there is none.
-  std::string TakeFallback(const std::string& from, FallbackUseKind kind,
-                           std::vector<PlanAction>& actions);
+  // The one fallback rule: `found` when a mirror was found for the bytes;
+  // else the fallback, with the record that it was taken (`kind`, for a
+  // range on `from`), unless `barred` (the mirrors that must not write those
+  // bytes) holds it, it is down or there is none: then empty.
+  std::string FoundOrFallback(std::string found, const std::set<std::string>& barred,
+                              const std::string& from, FallbackUseKind kind,
+                              std::vector<PlanAction>& actions);
   bool IsOnFallback(const RangeItem& range) const;
   bool AnyActive() const;
   void FailedRange(const RangeItem& range, std::vector<PlanAction>& actions, bool& gaveUp);
@@ -240,6 +152,9 @@ class RangePlanner {
   void AskNext(std::vector<PlanAction>& actions);
   // The mirrors a wait asks, in the order of the run's list.
   std::vector<std::string> MirrorsToAsk() const;
+  // The network is back (mirror `url` answered): every failed range goes on
+  // from its position.
+  void ResumeFailedRanges(const std::string& url, std::vector<PlanAction>& actions);
   // The wait ends unanswered: the failure of the range that began it.
   void WaitFails(std::vector<PlanAction>& actions);
   void RunningRange(const RangeItem& range, std::vector<PlanAction>& actions);
@@ -249,6 +164,17 @@ class RangePlanner {
   // (kRepairNoMirror when there is no mirror now and `reportNoMirror`; a
   // kFail when every mirror has written the block bad).
   Repair RepairBlock(size_t k, bool reportNoMirror, std::vector<PlanAction>& actions);
+  // Records what is now known of the writers of bad block k (a kBlockFault
+  // when that changed) and answers it.
+  BlockFault RecordBlockFault(size_t k, std::vector<PlanAction>& actions);
+  // The mirror to fetch bad block k again from (the repair rule above);
+  // empty when there is none.
+  std::string RepairMirror(size_t k, const BlockFault& fault, std::vector<PlanAction>& actions);
+  // No mirror to repair block k from: none now, or none left at all.
+  Repair NoRepairMirror(size_t k, const BlockFault& fault, bool reportNoMirror,
+                        std::vector<PlanAction>& actions);
+  // Adds kUseFallback when `url` is a fallback URL.
+  static void NoteFallback(const std::string& url, std::vector<PlanAction>& actions);
   // The mirrors whose bytes block k holds now, from the ranges' written
   // spans: the latest range that wrote the whole block and every later one
   // that wrote into it. None when some byte of the block was never written.
@@ -280,5 +206,3 @@ class RangePlanner {
 
   PlanSituation situation_;
 };
-
-const char* PlanActionKindName(PlanAction::Kind kind);

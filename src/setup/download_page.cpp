@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "download/download_progress.h"
 #include "system/format_text.h"
 #include "system/text_convert.h"
 
@@ -65,10 +66,10 @@ DownloadPageTexts MakeDownloadPageTexts(uint64_t downloaded, uint64_t total, uin
   if (downloaded > 0 && downloaded < total) {
     texts.transferring = true;
     texts.speed = AnsiToWide(FormatSizeText(shownSpeed) + "/s");
-    const double percent = static_cast<double>(downloaded) * 100.0 / static_cast<double>(total);
+    const double percent = ProgressPercent(downloaded, total);
     // The statistics take the whole percent; the text rounds it ("%.0f"), so
     // 99.6 % reads "100%" while the last bytes still arrive.
-    texts.percentValue = static_cast<int>(percent);
+    texts.percentValue = WholePercent(downloaded, total);
     char text[16];
     std::snprintf(text, sizeof text, "%.0f%%", percent);
     texts.percent = AnsiToWide(text);

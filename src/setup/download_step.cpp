@@ -169,7 +169,7 @@ int DownloadStep::OnEvent(int32_t event, intptr_t a, intptr_t b) {
     case kEventProgress: {
       const auto done = static_cast<uint32_t>(a);
       const auto total = static_cast<uint32_t>(b);
-      if (total != 0) percent_ = static_cast<int>(done * 100.0 / total);
+      if (total != 0) percent_ = WholePercent(done, total);
       break;
     }
     case kEventFailed:
@@ -191,9 +191,9 @@ void DownloadStep::Stop() {
   if (engine_) engine_->Stop();
 }
 
-bool DownloadStep::GetProgress(ProgressSnapshot& snapshot) {
+std::shared_ptr<const ProgressSnapshot> DownloadStep::Progress() {
   std::lock_guard<std::mutex> hold(engineLock_);
-  return engine_ && engine_->GetProgress(snapshot) >= 0;
+  return engine_ ? engine_->Progress() : nullptr;
 }
 
 bool DownloadStep::Ended() const {

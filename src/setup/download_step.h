@@ -58,8 +58,9 @@ class DownloadStep {
   // Stops the running engine, if any (window thread).
   void Stop();
 
-  // The download page's values.
-  bool GetProgress(ProgressSnapshot& snapshot);
+  // The download page's values. The engine's latest progress; null when no
+  // engine runs.
+  std::shared_ptr<const ProgressSnapshot> Progress();
   int Percent() const;
   bool Finished() const;  // the engine reported success
   bool Ended() const;     // the engine reported its end, success or failure

@@ -8,13 +8,9 @@ ProgressSample MakeProgressSample(const ProgressSnapshot& snapshot, uint32_t now
                                   uint32_t startTickMs, bool usingFallback) {
   const uint64_t done = static_cast<uint32_t>(snapshot.bytesWritten);
   const uint64_t total = static_cast<uint32_t>(snapshot.fileSize);
-  uint32_t running = 0;
-  for (const auto& range : snapshot.ranges) {
-    if (range.second.status == E_Status_Runing) running += range.second.speed;
-  }
   ProgressSample sample;
   sample.percent = MakeDownloadPageTexts(done, total, 0).percentValue;
-  sample.speed = static_cast<int32_t>(running);
+  sample.speed = static_cast<int32_t>(RunningSpeed(snapshot.ranges));
   sample.averageSpeed = static_cast<int32_t>(AverageSpeed(done, nowMs, startTickMs));
   sample.usingFallback = usingFallback;
   return sample;

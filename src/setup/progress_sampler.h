@@ -27,11 +27,11 @@ struct ProgressSample {
 ProgressSample MakeProgressSample(const ProgressSnapshot& snapshot, uint32_t nowMs,
                                   uint32_t startTickMs, bool usingFallback);
 
-// The sampler's pace: a sample every 100 ms, the pace at which the working
-// page repaints and the age of the engine's own progress copy, so the last
-// sample before the download ends is at most that much older than what the
-// page last showed.
-constexpr std::chrono::milliseconds kProgressSamplePeriod{100};
+// The sampler's pace: a sample every progress period, the pace at which the
+// working page repaints and the age of the engine's published progress, so
+// the last sample before the download ends is at most that much older than
+// what the page last showed.
+constexpr std::chrono::milliseconds kProgressSamplePeriod{kProgressPeriodMs};
 
 // What the sampler waits on between two samples.
 class ISampleTimer {

@@ -121,9 +121,10 @@ void SetupController::CreateStatsRecord(const SetupIdentity& identity) {
   // no engine or the close (which hides the page and stops the engine) ends
   // the samples, so the last one is what the user last saw.
   auto probe = [this](ProgressSample& sample) {
-    ProgressSnapshot snapshot;
-    if (download_.Finished() || flow_.Closing() || !download_.GetProgress(snapshot)) return false;
-    sample = MakeProgressSample(snapshot, services_.TickCount(), download_.StartTick(),
+    if (download_.Finished() || flow_.Closing()) return false;
+    const std::shared_ptr<const ProgressSnapshot> snapshot = download_.Progress();
+    if (!snapshot) return false;
+    sample = MakeProgressSample(*snapshot, services_.TickCount(), download_.StartTick(),
                                 download_.UsedFallback());
     return true;
   };

@@ -5,6 +5,7 @@
 
 #include "config/localized_text.h"
 #include "config/product_answers.h"
+#include "download/download_progress.h"
 #include "setup/page_texts_layout.h"
 #include "system/tick_count.h"
 #include "ui/info_view_text.h"
@@ -54,20 +55,23 @@ void DownloadPagePainter::Paint(GdiCanvas& canvas, const PageParts& parts,
                                 SetupController& controller) {
   canvas.Blit(FromPicture(parts.pictures.welcomeBackground), 0, 0, kSetupDesignWidth,
               kSetupDesignHeight);
-  // The snapshot never waits for the transfers (it may be the engine's copy
-  // of up to 100 ms ago); the circle's percentage is read after it, so the
-  // picture is never older than the texts beside it.
-  ProgressSnapshot snapshot;
-  const bool known = controller.Download().GetProgress(snapshot);
-  DrawCircularProgress(canvas, parts, controller.Download().Percent());
-  const uint64_t done = known ? static_cast<uint32_t>(snapshot.bytesWritten) : 0;
-  const uint64_t total = known ? static_cast<uint32_t>(snapshot.fileSize) : 0;
-  // The testers' view shows the same ranges (it refreshes once a second and
-  // does nothing when it is not open).
-  if (known) UpdateInfoView(ToInfoRanges(snapshot.ranges), snapshot.waitingForNetwork);
+  // The circle, the texts and the testers' view are read from one snapshot
+  // of the engine's progress (at most one progress period old; it never
+  // waits for the transfers). Without an engine the circle keeps the
+  // percentage the engine last reported.
+  const std::shared_ptr<const ProgressSnapshot> snapshot = controller.Download().Progress();
+  const bool known = snapshot != nullptr;
+  const uint64_t done = known ? static_cast<uint32_t>(snapshot->bytesWritten) : 0;
+  const uint64_t total = known ? static_cast<uint32_t>(snapshot->fileSize) : 0;
+  DrawCircularProgress(
+      canvas, parts,
+      known && total != 0 ? WholePercent(done, total) : controller.Download().Percent());
+  // The testers' view refreshes once a second and does nothing when it is
+  // not open.
+  if (known) UpdateInfoView(ToInfoRanges(snapshot->ranges), snapshot->waitingForNetwork);
   const uint32_t now = GetTickCount32();
   // While the run waits for the network the page keeps its last speed.
-  const uint32_t shown = speed_.Update(done, now, known && snapshot.waitingForNetwork);
+  const uint32_t shown = speed_.Update(done, now, known && snapshot->waitingForNetwork);
   const DownloadPageTexts texts = MakeDownloadPageTexts(done, total, shown);
   const SkinColor colour = GetProductConfig()->GetTextColors().accent;
   SkinFont body = FromHandle(parts.fonts.body.get());

@@ -7,6 +7,7 @@
 
 #include "config/localized_text.h"
 #include "config/product_answers.h"
+#include "download/download_progress.h"
 #include "resources/resource_ids.h"
 #include "setup/setup_focus_order.h"
 #include "system/install_log.h"
@@ -91,7 +92,7 @@ INT_PTR SetupDlg::OnInitDialog(HWND window) {
   identity.appFrom = WideToAnsi(LoadStringResource(IDS_APP_FROM));
   identity.logPath = WideToAnsi(GetLog().Path());
   controller_->OnInitDialog(identity);
-  ::SetTimer(window_, kRepaintTimer, kRepaintPeriodMs, nullptr);
+  ::SetTimer(window_, kRepaintTimer, kProgressPeriodMs, nullptr);
   return 1;
 }
 

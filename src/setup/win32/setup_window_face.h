@@ -15,7 +15,6 @@
 
 // Repaints of the working page (its progress texts and pictures).
 constexpr UINT_PTR kRepaintTimer = 2;
-constexpr UINT kRepaintPeriodMs = 100;
 // A worker thread's request to repaint at once (a page change off the window
 // thread).
 constexpr UINT kMsgRepaint = WM_APP + 11;

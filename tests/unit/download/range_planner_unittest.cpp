@@ -577,16 +577,10 @@ TEST(RangePlannerTest, ActionsLeaveTheTableTheEngineWillHave) {
 
   // Applying the actions to a copy of the original table the way the engine
   // does gives the same ranges.
-  RangeTable applied = Situation(setup).ranges;
-  for (const PlanAction& a : actions) {
-    if (a.kind == PlanAction::Kind::kChangeRange) {
-      applied[a.id].end = a.end;
-      applied[a.id].status = a.status;
-    } else if (a.kind == PlanAction::Kind::kStartRange) {
-      const RangeItem range = RangePlanner::NewRange(applied, a, setup.now);
-      applied[range.id] = range;
-    }
-  }
+  PlanState engineState;
+  engineState.ranges = Situation(setup).ranges;
+  for (const PlanAction& a : actions) engineState.Apply(a, setup.now);
+  const RangeTable& applied = engineState.ranges;
   ASSERT_EQ(applied.size(), after.size());
   for (const auto& entry : after) {
     const RangeItem& mine = applied.at(entry.first);

@@ -98,8 +98,7 @@ TEST(DownloadStepTest, EachEndOfTheEngineGivesItsOutcome) {
     EXPECT_TRUE(run.step.Ended());
     EXPECT_EQ(run.services.engines.destroyed.load(), 1);
     EXPECT_EQ(run.services.engines.eventsAfterDestruction.load(), 0);
-    ProgressSnapshot snapshot;
-    EXPECT_FALSE(run.step.GetProgress(snapshot)) << "an engine is left";
+    EXPECT_EQ(run.step.Progress(), nullptr) << "an engine is left";
   }
 }
 

@@ -79,7 +79,9 @@ class FakeEngine : public IDownloader {
     callback_ = callback;
     return kS_OK;
   }
-  HResult GetProgress(ProgressSnapshot&) override { return kS_OK; }
+  std::shared_ptr<const ProgressSnapshot> Progress() override {
+    return std::make_shared<const ProgressSnapshot>();
+  }
   int32_t GetState() override { return state_; }
   void SetProxy(const ProxySettings&) override {}
   bool IsUsingFallback() override { return false; }
