@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "download/descriptor_fetch.h"
 #include "download/download_lock.h"
 #include "download/downloader.h"
 #include "download/kept_target.h"
@@ -32,8 +31,6 @@
 
 // Threads per mirror when the item does not name a count between 1 and 10.
 constexpr int32_t kDefaultThreadsPerMirror = 2;
-// Attempts of the descriptor fetch of StartFromUrl.
-constexpr int32_t kDescriptorFetchAttempts = 3;
 // How often the writers publish the progress for GetProgress.
 constexpr uint32_t kProgressPublishMs = 100;
 
@@ -52,8 +49,8 @@ struct DownloaderNetwork {
 };
 
 // The facade: the operations the setup calls. The survey's requests
-// (CurlMirrorProber), the descriptor fetch (DescriptorFetch) and the range
-// transfers (RangeTransfer) are classes of their own; the range rules are
+// (CurlMirrorProber) and the range transfers (RangeTransfer) are classes of
+// their own; the range rules are
 // the planner's (RangePlanner). What is left here runs the threads, writes
 // the bytes, keeps the run's records and applies the planner's answers.
 // Tests hand in their own network side (DownloaderNetwork) instead of
@@ -69,15 +66,12 @@ class DownloaderCurl final : public IDownloader {
   // IDownloader.
   using IDownloader::StartFromText;
   HResult StartFromText(const char* text, size_t length, const std::wstring& target) override;
-  HResult StartFromUrl(const std::string& url, const std::string& target) override;
-  HResult StartFromFile(const std::wstring& path, const std::string& target) override;
   HResult BeginDownload(const DownloadItem& item) override;
   HResult Stop() override;
   bool IsDownloading() override;
   HResult SetCallback(const DownloadCallback& callback) override;
   HResult GetProgress(ProgressSnapshot& snapshot) override;
   int32_t GetState() override;
-  void SetProxy(const ProxySettings& proxy) override;
   bool IsUsingFallback() override;
   int32_t GetErrorCode() override;
   std::string GetErrorText() override;
@@ -92,8 +86,6 @@ class DownloaderCurl final : public IDownloader {
   std::unique_ptr<IReadAtSource> TakeVerifiedFile() override;
 
   // The engine's own steps.
-  // The descriptor fetched by StartFromUrl has arrived: reads it (StartFromFile).
-  virtual HResult OnCfgDownloaded(RangeItem* record);
   virtual HResult LoadDescriptorText(const char* text, size_t length);
   virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::wstring& target);
   // The mirror survey: fills the mirrors in use and the fallback record.
@@ -142,10 +134,8 @@ class DownloaderCurl final : public IDownloader {
   // Thread bodies.
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);
-  HResult ReadDescriptorFile(const std::wstring& path, const std::wstring& target);
   // Stops and joins the threads of an earlier run before a new start.
   void PrepareStart();
-  void FetchDescriptorThread();
   void WorkerThread(uint32_t key, int32_t id, std::unique_ptr<IRangeTransfer> transfer);
   // Joins the workers whose ranges have ended, so that their number stays
   // that of the transfers running.
@@ -244,10 +234,6 @@ class DownloaderCurl final : public IDownloader {
   std::mutex m_publishedLock;
   ProgressSnapshot m_published;
   uint32_t m_publishedTick = 0;
-
-  // The descriptor fetch of StartFromUrl.
-  std::unique_ptr<DescriptorFetch> m_cfgFetch;
-  RangeItem m_cfgRecord;
 
   // Threads, under m_threadLock.
   std::thread m_descriptorThread;

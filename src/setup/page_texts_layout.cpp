@@ -9,12 +9,10 @@
 
 namespace {
 
-constexpr int kW = kPageWidth;
-constexpr int kH = kPageHeight;
 constexpr int kRowHeight = 20;
 // The custom switch's label ends this far right of its box's left edge
-// (kW - 148), right-aligned up to the chevron.
-constexpr int kCustomLeft = kW - 148;
+// (kSetupDesignWidth - 148), right-aligned up to the chevron.
+constexpr int kCustomLeft = kSetupDesignWidth - 148;
 constexpr int kCustomLabelEnd = kCustomLeft + 110;
 // The failure text keeps this far from the window's sides, and this far
 // from the picture above and the band below; it has at least this height.
@@ -107,8 +105,9 @@ void PlaceOptions(PagesLayout& layout, const PageTexts& texts) {
 
 void LayOutFailureText(PagesLayout& layout, const PageTexts& texts, const SkinRect& picture,
                        const ITextMeasure& measure) {
-  const SkinRect room = FailureTextRect(picture, kW, kH - kBandHeight, kFailureMargin, kFailureGap,
-                                        kFailureMinHeight);
+  const SkinRect room =
+      FailureTextRect(picture, kSetupDesignWidth, kSetupDesignHeight - kBandHeight, kFailureMargin,
+                      kFailureGap, kFailureMinHeight);
   auto linesAt = [&](int height) {
     const PageFont font{PageFace::kBody, height};
     return WrapText(texts.failure, room.Width(),
@@ -155,7 +154,8 @@ bool BodyNeedsCjkFace(const std::string& languageCode) {
 
 SkinRect InstallButtonBase(const LayoutMetrics& metrics) {
   const int m4 = metrics[4];
-  return SkinRect{(kW - m4) / 2, kH - 51, (kW + m4) / 2, kH - 11};
+  return SkinRect{(kSetupDesignWidth - m4) / 2, kSetupDesignHeight - 51,
+                  (kSetupDesignWidth + m4) / 2, kSetupDesignHeight - 11};
 }
 
 ButtonFit FitInstallButtonText(const std::wstring& text, const SkinRect& base, int maxWidth,
@@ -169,36 +169,46 @@ ButtonFit FitInstallButtonText(const std::wstring& text, const SkinRect& base, i
 PagesLayout LayOutPages(const PageTexts& texts, const LayoutMetrics& metrics,
                         const SkinRect& failurePicture, const ITextMeasure& measure) {
   PagesLayout layout;
-  layout.accept = CheckAndLinkRow(texts.accept, texts.license, metrics[1], kH + 8, measure);
-  layout.desktop = CheckRow(texts.desktop, kH + 79, measure);
-  layout.runAfter = CheckRow(texts.runAfter, kH + 109, measure);
-  layout.join = CheckAndLinkRow(texts.join, texts.privacy, metrics[3], kH + 139, measure);
+  layout.accept =
+      CheckAndLinkRow(texts.accept, texts.license, metrics[1], kSetupDesignHeight + 8, measure);
+  layout.desktop = CheckRow(texts.desktop, kSetupDesignHeight + 79, measure);
+  layout.runAfter = CheckRow(texts.runAfter, kSetupDesignHeight + 109, measure);
+  layout.join =
+      CheckAndLinkRow(texts.join, texts.privacy, metrics[3], kSetupDesignHeight + 139, measure);
   PlaceOptions(layout, texts);
 
   const PageFont option{PageFace::kSkin, kOptionFontHeight};
   const int customLabelLeft = kCustomLabelEnd - measure.Width(texts.custom, option);
   Place(layout, "welcome page: custom switch", texts.custom,
-        SkinRect{kW / 2, kH - 46, kCustomLabelEnd, kH - 20}, option);
-  layout.installMaxWidth = 2 * (customLabelLeft - kLabelGap - kW / 2);
+        SkinRect{kSetupDesignWidth / 2, kSetupDesignHeight - 46, kCustomLabelEnd,
+                 kSetupDesignHeight - 20},
+        option);
+  layout.installMaxWidth = 2 * (customLabelLeft - kLabelGap - kSetupDesignWidth / 2);
   const SkinRect base = InstallButtonBase(metrics);
   PlaceButton(layout, "welcome page: install button", texts.install, base, layout.installMaxWidth,
               measure);
   // Nothing stands beside the button on the failure page; the finished
   // page's button is 200 pixels wider and has the whole band.
-  PlaceButton(layout, "failure page: install button", texts.tryAgain, base, kW - 40, measure);
+  PlaceButton(layout, "failure page: install button", texts.tryAgain, base, kSetupDesignWidth - 40,
+              measure);
   const SkinRect wide{base.left - 100, base.top, base.right + 100, base.bottom};
   PlaceButton(layout, "finished page: install button", texts.startProduct,
-              base.Width() < kW - 100 ? wide : base, kW - 40, measure);
+              base.Width() < kSetupDesignWidth - 100 ? wide : base, kSetupDesignWidth - 40,
+              measure);
 
   Place(layout, "welcome page: countdown line", texts.countdown,
-        SkinRect{3, kH - 94, kW - 3, kH - 57}, option);
+        SkinRect{3, kSetupDesignHeight - 94, kSetupDesignWidth - 3, kSetupDesignHeight - 57},
+        option);
   const PageFont body{PageFace::kBody, kBodyFontHeight};
   Place(layout, "download page: downloading line", texts.downloading,
-        SkinRect{120, kH - 47, kW - 120, kH - 27}, body);
+        SkinRect{120, kSetupDesignHeight - 47, kSetupDesignWidth - 120, kSetupDesignHeight - 27},
+        body);
   Place(layout, "download page: checking line", texts.checking,
-        SkinRect{40, kH - 47, kW - 40, kH - 27}, body);
+        SkinRect{40, kSetupDesignHeight - 47, kSetupDesignWidth - 40, kSetupDesignHeight - 27},
+        body);
   Place(layout, "download page: gathering line", texts.gathering,
-        SkinRect{40, kH - 47, kW - 40, kH - 27}, body);
+        SkinRect{40, kSetupDesignHeight - 47, kSetupDesignWidth - 40, kSetupDesignHeight - 27},
+        body);
   LayOutFailureText(layout, texts, failurePicture, measure);
   return layout;
 }

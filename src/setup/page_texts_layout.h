@@ -10,6 +10,7 @@
 
 #include "config/language_table.h"
 #include "setup/page_layout.h"
+#include "setup/setup_window.h"
 #include "ui/skin_types.h"
 
 // The faces of the pages: the skin's CJK-capable face (buttons, options,
@@ -79,14 +80,13 @@ struct PagesLayout {
   std::vector<PlacedText> placed;
 };
 
-// Geometry shared with the window (design pixels of the 622 x 405 page).
-constexpr int kPageWidth = 622;
-constexpr int kPageHeight = 405;
+// Geometry shared with the window (design pixels of the page, whose size is
+// the window's: kSetupDesignWidth x kSetupDesignHeight).
 constexpr int kBandHeight = 67;  // the light band at the page's bottom
 constexpr int kOptionsLeft = 44;
 constexpr int kCheckTextOffset = 20;  // a check box's label from its left edge
 constexpr int kLabelGap = 8;          // between a label and the link after it
-constexpr int kOptionsRight = kPageWidth - 20;
+constexpr int kOptionsRight = kSetupDesignWidth - 20;
 constexpr int kOptionFontHeight = 14;
 constexpr int kBodyFontHeight = 14;
 constexpr int kButtonFontHeight = 27;  // 20 pt

@@ -12,8 +12,10 @@
 #include "setup/progress_sampler.h"
 #include "setup/run_report.h"
 #include "setup/web_params.h"
+#include "system/folders.h"
 #include "system/format_text.h"
 #include "system/install_log.h"
+#include "system/shell_execute.h"
 #include "system/text_convert.h"
 
 namespace {
@@ -45,8 +47,7 @@ std::string WithoutDots(const std::string& version) {
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
   if (base.empty()) return more;
-  const wchar_t last = base.back();
-  return (last == L'\\' || last == L'/') ? base + more : base + L"\\" + more;
+  return IsPathSeparator(base.back()) ? base + more : base + L"\\" + more;
 }
 
 }  // namespace
@@ -495,7 +496,7 @@ void SetupController::FinishInstallation(ISetupServices::IInstallRun& run,
                                          const InstallResult& unpacked) {
   ShowFinishWebPage(unpacked.newInstall, services_.LegacyProductFound());
   WriteLog("New : %d\n", unpacked.newInstall ? 1 : 0);
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
+  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), ShellStartSucceeded(thankYouResult_));
   if (!run.RunMainExe()) {
     installCancelled_ = true;
     runAfterInstall_ = false;
@@ -510,7 +511,7 @@ void SetupController::FinishInstallation(ISetupServices::IInstallRun& run,
   installOk_ = true;
   flow_.On(FlowEvent::kInstallEnded);
   SetPage(kPageFinished);
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), thankYouResult_ > 32);
+  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), ShellStartSucceeded(thankYouResult_));
   if (!runAfterInstall_) return;
   if (flow_.On(FlowEvent::kRunAfterInstall).action == FlowAction::kStartProductAndClose) {
     RunProduct(L" --installmode --runapp");
@@ -639,7 +640,7 @@ int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
   WriteLog("thankyou url: %s\n", url.c_str());
   const intptr_t result = services_.OpenUrl(url);
   thankYouResult_ = static_cast<int32_t>(result);
-  if (stats_) stats_->OnThankYouPage(result > 32);
+  if (stats_) stats_->OnThankYouPage(ShellStartSucceeded(result));
   WriteLog("ShellExecute return : %d\n", static_cast<int>(result));
   return 1;
 }

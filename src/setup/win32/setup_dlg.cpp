@@ -32,7 +32,6 @@ constexpr COLORREF kOptionsColor = 0xFFFEFC;
 // The page's size in design pixels.
 constexpr int kW = kSetupDesignWidth;
 constexpr int kH = kSetupDesignHeight;
-static_assert(kPageWidth == kW && kPageHeight == kH, "the text layout's page is the window's");
 // A worker thread's request to repaint at once (a page change off the window
 // thread).
 constexpr UINT kMsgRepaint = WM_APP + 11;
@@ -212,7 +211,7 @@ void SetupDlg::CreateControls() {
   countdownText_ = label(SkinRect{3, kH - 94, kW - 3, kH - 57});
   countdownText_->SetFont(FromHandle(smallFont_.get()));
   countdownText_->SetTextColor(text.countdown);
-  countdownText_->SetFormat(25);
+  countdownText_->SetFormat(skin_format::kCenter | skin_format::kBottom | skin_format::kWordBreak);
   const int lx = kW / 2 - logoOutline_.Width() / 2;
   const int ly = (kH - 50 - logoOutline_.Height()) / 2 + 2;
   logo_ = label(SkinRect{lx, ly, lx + 311, ly + 311});
@@ -227,7 +226,7 @@ void SetupDlg::CreateControls() {
   versionLabel_ = label(SkinRect{13, 39, 413, 59});
   versionLabel_->SetFont(FromHandle(labelFont_.get()));
   versionLabel_->SetTextColor(text.versionLabel);
-  versionLabel_->SetFormat(36);
+  versionLabel_->SetFormat(skin_format::kLeft | skin_format::kVCenter | skin_format::kSingleLine);
 
   auto check = [&](const SkinRect& rect, int command, TextId textId, BMData* pictures) {
     auto made = std::make_unique<CheckButtonCtrlEx>(owner, rect);

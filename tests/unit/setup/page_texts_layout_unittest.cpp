@@ -87,7 +87,7 @@ TEST(PageTextsLayout, FailureTextLinesAreCentredUnderThePicture) {
   EXPECT_EQ(layout.failureLines[2], L"site-name.example.");
   EXPECT_EQ(layout.failureFont.height, kBodyFontHeight);
   EXPECT_GE(layout.failureBox.top, picture.bottom);
-  EXPECT_LE(layout.failureBox.bottom, kPageHeight - kBandHeight);
+  EXPECT_LE(layout.failureBox.bottom, kSetupDesignHeight - kBandHeight);
   EXPECT_EQ(layout.failureBox.Height(), 3 * layout.failureLineHeight);
 }
 
