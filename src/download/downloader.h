@@ -75,11 +75,6 @@ class IDownloader {
   HResult StartFromText(const char* text, size_t length, const std::string& target) {
     return StartFromText(text, length, NarrowTargetToWide(target));
   }
-  // Fetches the descriptor from `url` into target + ".cfg", then as
-  // StartFromFile; returns at once.
-  virtual HResult StartFromUrl(const std::string& url, const std::string& target) = 0;
-  // Reads a descriptor file and runs the survey on the calling thread.
-  virtual HResult StartFromFile(const std::wstring& path, const std::string& target) = 0;
   virtual HResult BeginDownload(const DownloadItem& item) = 0;
   // Ends the run without waiting: transfers abort, no further event 4 or 5.
   virtual HResult Stop() = 0;
@@ -94,7 +89,6 @@ class IDownloader {
     return kS_OK;
   }
   virtual int32_t GetState() = 0;
-  virtual void SetProxy(const ProxySettings& proxy) = 0;
   virtual bool IsUsingFallback() = 0;
   virtual int32_t GetErrorCode() = 0;
   virtual std::string GetErrorText() = 0;

@@ -30,11 +30,7 @@ DownloaderCurl::DownloaderCurl(DownloaderNetwork network) : m_network(std::move(
   EnsureCurlGlobalInit();
 }
 
-DownloaderCurl::~DownloaderCurl() {
-  StopAndJoin();
-  AutoMutex hold(m_lock);
-  m_cfgFetch.reset();
-}
+DownloaderCurl::~DownloaderCurl() { StopAndJoin(); }
 
 bool CreateDownloader(IDownloader** downloader) {
   if (downloader == nullptr) return false;
@@ -182,11 +178,6 @@ void DownloaderCurl::PublishProgress(bool force) {
 }
 
 int32_t DownloaderCurl::GetState() { return m_state; }
-
-void DownloaderCurl::SetProxy(const ProxySettings& proxy) {
-  AutoMutex hold(m_lock);
-  m_proxy = proxy;
-}
 
 bool DownloaderCurl::IsUsingFallback() {
   AutoMutex hold(m_lock);

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "download/descriptor_fetch.h"
 #include "download/download_lock.h"
 #include "download/downloader.h"
 #include "download/engine_threads.h"
@@ -34,8 +33,6 @@
 
 // Threads per mirror when the item does not name a count between 1 and 10.
 constexpr int32_t kDefaultThreadsPerMirror = 2;
-// Attempts of the descriptor fetch of StartFromUrl.
-constexpr int32_t kDescriptorFetchAttempts = 3;
 
 // Makes the prober of a survey: its requests end once `cancel` is set and go
 // through `proxy` where the survey uses one.
@@ -52,18 +49,15 @@ struct DownloaderNetwork {
 };
 
 // The facade: the operations the setup calls, over the engine's roles. The
-// survey's requests (CurlMirrorProber), the descriptor fetch
-// (DescriptorFetch) and the range transfers (RangeTransfer) are classes of
-// their own; so are the range rules (RangePlanner, whose actions change the
-// run through PlanState), the threads (EngineThreads), the read-back of the
-// target (TargetVerifier) and the progress readers take (ProgressPublisher).
-// What is left here keeps the run's records under the download lock, writes
-// the ranges' bytes and applies the planner's answers; its parts are in
-// downloader_curl.cpp (the run's end, Stop, queries), downloader_curl_start.cpp,
-// downloader_curl_ranges.cpp, downloader_curl_plan.cpp and mirror_survey.cpp.
-// Tests hand in their own network side (DownloaderNetwork) instead of
-// deriving from it: nothing outlives the engine's own destructor, which
-// stops and joins every thread.
+// survey's requests (CurlMirrorProber) and the range transfers
+// (RangeTransfer) are classes of their own; so are the range rules (RangePlanner, whose actions
+// change the run through PlanState), the threads (EngineThreads), the read-back of the target
+// (TargetVerifier) and the progress readers take (ProgressPublisher). What is left here keeps the
+// run's records under the download lock, writes the ranges' bytes and applies the planner's
+// answers; its parts are in downloader_curl.cpp (the run's end, Stop, queries),
+// downloader_curl_start.cpp, downloader_curl_ranges.cpp, downloader_curl_plan.cpp and
+// mirror_survey.cpp. Tests hand in their own network side (DownloaderNetwork) instead of deriving
+// from it: nothing outlives the engine's own destructor, which stops and joins every thread.
 class DownloaderCurl final : public IDownloader {
  public:
   explicit DownloaderCurl(DownloaderNetwork network = {});
@@ -74,15 +68,12 @@ class DownloaderCurl final : public IDownloader {
   // IDownloader.
   using IDownloader::StartFromText;
   HResult StartFromText(const char* text, size_t length, const std::wstring& target) override;
-  HResult StartFromUrl(const std::string& url, const std::string& target) override;
-  HResult StartFromFile(const std::wstring& path, const std::string& target) override;
   HResult BeginDownload(const DownloadItem& item) override;
   HResult Stop() override;
   bool IsDownloading() override;
   HResult SetCallback(const DownloadCallback& callback) override;
   std::shared_ptr<const ProgressSnapshot> Progress() override;
   int32_t GetState() override;
-  void SetProxy(const ProxySettings& proxy) override;
   bool IsUsingFallback() override;
   int32_t GetErrorCode() override;
   std::string GetErrorText() override;
@@ -97,8 +88,6 @@ class DownloaderCurl final : public IDownloader {
   std::unique_ptr<IReadAtSource> TakeVerifiedFile() override;
 
   // The engine's own steps.
-  // The descriptor fetched by StartFromUrl has arrived: reads it (StartFromFile).
-  virtual HResult OnCfgDownloaded(RangeItem* record);
   virtual HResult LoadDescriptorText(const char* text, size_t length);
   virtual HResult LoadConfig(const std::shared_ptr<IXMLParse>& xml, const std::wstring& target);
   // The mirror survey: fills the mirrors in use and the fallback record.
@@ -147,7 +136,6 @@ class DownloaderCurl final : public IDownloader {
   // Thread bodies.
   void DescriptorThread(std::string text);
   HResult ReadDescriptorText(const char* text, size_t length);
-  HResult ReadDescriptorFile(const std::wstring& path, const std::wstring& target);
   // Opens the target for the run (or keeps the one held since the
   // descriptor was read), its length set, and the streamed digests reset;
   // false with `openError` when it cannot be written. Under the lock.
@@ -156,7 +144,6 @@ class DownloaderCurl final : public IDownloader {
   void KeepWhatTheTargetHolds();
   // Stops and joins the threads of an earlier run before a new start.
   void PrepareStart();
-  void FetchDescriptorThread();
   void WorkerThread(uint32_t key, int32_t id, std::unique_ptr<IRangeTransfer> transfer);
   void Dispatch();
   // The wait's question: mirror `url` reports the file's length (asked
@@ -245,10 +232,6 @@ class DownloaderCurl final : public IDownloader {
   // The progress as last published, for readers that must not wait for
   // m_lock (a window painting while the transfers write).
   ProgressPublisher m_progress;
-
-  // The descriptor fetch of StartFromUrl.
-  std::unique_ptr<DescriptorFetch> m_cfgFetch;
-  RangeItem m_cfgRecord;
 
   // The descriptor thread, the dispatcher and the range workers.
   EngineThreads m_threads;

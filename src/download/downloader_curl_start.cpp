@@ -83,24 +83,6 @@ HResult DownloaderCurl::ReadDescriptorText(const char* text, size_t length) {
   return result;
 }
 
-HResult DownloaderCurl::StartFromFile(const std::wstring& path, const std::string& target) {
-  PrepareStart();
-  ResetState();
-  m_downloading = true;
-  const HResult result = ReadDescriptorFile(path, AnsiToWide(target));
-  if (result < 0) FinishRun(false, 0, 0);
-  return result;
-}
-
-HResult DownloaderCurl::ReadDescriptorFile(const std::wstring& path, const std::wstring& target) {
-  std::shared_ptr<IXMLParse> xml;
-  if (CreateXMLParse(xml) != kS_OK || !xml || !xml->LoadXmlFile(path)) {
-    m_errorCode = static_cast<int32_t>(DownloadError::ConfigLoadError);
-    return kE_INVALIDARG;
-  }
-  return LoadConfig(xml, target);
-}
-
 HResult DownloaderCurl::LoadConfig(const std::shared_ptr<IXMLParse>& xml,
                                    const std::wstring& target) {
   if (!xml) {
@@ -243,65 +225,4 @@ void DownloaderCurl::KeepWhatTheTargetHolds() {
         "to decide.\n",
         static_cast<long long>(keptBytes - verifiedBytes));
   }
-}
-
-// ---------------------------------------------------------------------------
-// The descriptor fetch of StartFromUrl.
-
-HResult DownloaderCurl::StartFromUrl(const std::string& url, const std::string& target) {
-  PrepareStart();
-  ResetState();
-  {
-    AutoMutex hold(m_lock);
-    m_cfgRecord = RangeItem();
-    m_cfgRecord.url = url;
-    m_cfgRecord.lastDataTick = m_cfgRecord.createTick = GetTickCount32();
-    m_targetPath = AnsiToWide(target);
-    m_cfgFetch = std::make_unique<DescriptorFetch>(url, target + ".cfg");
-    if (!m_cfgFetch->Open()) return kE_INVALIDARG;
-  }
-  if (!m_cancel) m_downloading = true;
-  m_threads.StartDescriptor([this] { FetchDescriptorThread(); });
-  WriteLog("Download_BeginDownload : Download link id(%d) thread(%d).\n", 0, 0);
-  return kS_OK;
-}
-
-void DownloaderCurl::FetchDescriptorThread() {
-  for (int32_t attempt = 0; attempt < kDescriptorFetchAttempts && !m_cancel; ++attempt) {
-    const int result = m_cfgFetch->Attempt(m_cancel, Proxy());
-    {
-      AutoMutex hold(m_lock);
-      m_cfgRecord.transferResult = result;
-      m_cfgRecord.endTick = GetTickCount32();
-      m_cfgRecord.status = result == CURLE_OK ? E_Status_Succeed : E_Status_Fail;
-    }
-    if (result == CURLE_FAILED_INIT) break;
-    if (result != CURLE_OK) {
-      WriteLog("Download_Thread_Download_Cfg : failed.\n");
-      continue;
-    }
-    const HResult loaded = OnCfgDownloaded(&m_cfgRecord);
-    if (loaded == kS_OK) {
-      WriteLog("Download_Thread_Download_Cfg : succeed.\n");
-      return;
-    }
-    WriteLog("Download_Thread_Download_Cfg : failed.\n");
-    // Only a descriptor that did not arrive whole is fetched again; any
-    // later failure (version, survey, target) ends the run with its code.
-    if (m_errorCode != static_cast<int32_t>(DownloadError::ConfigLoadError)) {
-      FinishRun(false, 0, 0);
-      WriteLog("Download_Thread_Download_Cfg : error.\n");
-      return;
-    }
-  }
-  m_cfgFetch->Close();
-  WriteLog("Download_Thread_Download_Cfg : error.\n");
-  FailRun(static_cast<int32_t>(DownloadError::ConfigDownloadError), 0, 0);
-}
-
-HResult DownloaderCurl::OnCfgDownloaded(RangeItem* record) {
-  if (record == nullptr || !m_cfgFetch || !m_cfgFetch->Close()) return kE_POINTER;
-  const std::wstring path = AnsiToWide(m_cfgFetch->Path());
-  if (!FileExists(path)) return kE_FAIL;
-  return ReadDescriptorFile(path, m_targetPath);
 }

@@ -1,29 +1,11 @@
-// MD5 digests of files as the download engine compares them: 32 upper-case
-// hexadecimal digits, of the whole file or of each fixed-size block.
+// MD5 digests of a held file as the download engine compares them: 32
+// upper-case hexadecimal digits, of the whole file or of each fixed-size block.
 #pragma once
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "system/read_at_source.h"
-
-// Digest of the file at `path` (narrow, ANSI); false when it does not exist
-// or cannot be opened for reading.
-bool Md5OfFile(const std::string& path, std::array<uint8_t, 16>& digest);
-// Digest text of a whole open file; the file position is kept. False for a
-// null file or a read error.
-bool FileDigestText(FILE* file, std::string& text);
-// Digest text of every `blockSize` chunk of an open file from its start (the
-// last chunk may be shorter); the file position is kept. False for a null
-// file, a zero block size or a read error.
-bool BlockMd5List(FILE* file, uint64_t blockSize, std::vector<std::string>& digests);
-// Digest text of `length` bytes at `offset` of an open file, read through
-// `buffer` (grown as needed); the file position is kept. False for a null
-// file, a seek or read error, or fewer bytes than asked.
-bool RangeDigestText(FILE* file, uint64_t offset, uint64_t length, std::vector<char>& buffer,
-                     std::string& text);
 
 // Digest text of a whole source, in one pass. False on a read error.
 bool SourceDigestText(const IReadAtSource& source, std::string& text);

@@ -98,11 +98,6 @@ void StreamedBlockDigests::OnReadBack(size_t block, bool good) {
   }
 }
 
-bool StreamedBlockDigests::AnyBad() const {
-  return std::any_of(blocks_.begin(), blocks_.end(),
-                     [](const Block& b) { return b.result == Result::kBad; });
-}
-
 void StreamedBlockDigests::MarkGood(size_t block) {
   if (block < blocks_.size()) blocks_[block].result = Result::kGood;
 }

@@ -30,7 +30,6 @@ class StreamedBlockDigests {
   size_t BlockCount() const { return blocks_.size(); }
   Result BlockResult(size_t block) const;
   bool AllGood() const;
-  bool AnyBad() const;
   // Blocks found bad since the last call: what a range wrote into it is
   // known wrong while the other ranges still write, so it can be fetched
   // again at once. A block is handed out each time one range has written it

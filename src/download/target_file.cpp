@@ -1,38 +1,5 @@
 #include "download/target_file.h"
 
-#include <cerrno>
-#include <cstring>
-
-bool SeekFile64(FILE* file, int64_t offset) {
-  if (file == nullptr || offset < 0) return false;
-#if defined(_WIN32)
-  return _fseeki64(file, offset, SEEK_SET) == 0;
-#else
-  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-int64_t TellFile64(FILE* file) {
-  if (file == nullptr) return -1;
-#if defined(_WIN32)
-  return _ftelli64(file);
-#else
-  return static_cast<int64_t>(ftello(file));
-#endif
-}
-
-int64_t FileLength64(FILE* file) {
-  if (file == nullptr) return -1;
-#if defined(_WIN32)
-  const bool atEnd = _fseeki64(file, 0, SEEK_END) == 0;
-#else
-  const bool atEnd = fseeko(file, 0, SEEK_END) == 0;
-#endif
-  const int64_t length = atEnd ? TellFile64(file) : -1;
-  SeekFile64(file, 0);
-  return length;
-}
-
 TargetFile::~TargetFile() { Close(); }
 
 bool TargetFile::Open(const std::wstring& path, std::string& error) {

@@ -5,7 +5,6 @@
 // same handle and handed over to the installation without a reopen.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -49,11 +48,3 @@ class TargetFile {
   std::unique_ptr<HeldFile> file_;
   bool failed_ = false;
 };
-
-// Seeks an open file to a 64-bit offset from its start; false when refused.
-bool SeekFile64(FILE* file, int64_t offset);
-// The position of an open file, -1 when unknown.
-int64_t TellFile64(FILE* file);
-// The length of an open file (its position is moved to the start); -1 when
-// unknown.
-int64_t FileLength64(FILE* file);

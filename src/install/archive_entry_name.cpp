@@ -1,8 +1,8 @@
 #include "install/archive_entry_name.h"
 
-namespace {
+#include "system/folders.h"
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+namespace {
 
 // Windows drops trailing dots and blanks from a name, so "..", ". ." and
 // "..." all risk meaning the parent or the folder itself.
@@ -32,10 +32,11 @@ bool IsDeviceName(const std::wstring& part) {
 
 bool SplitArchiveEntryName(const std::wstring& name, std::vector<std::wstring>& parts) {
   parts.clear();
-  if (name.empty() || IsSeparator(name[0]) || name.find(L':') != std::wstring::npos) return false;
+  if (name.empty() || IsPathSeparator(name[0]) || name.find(L':') != std::wstring::npos)
+    return false;
   std::wstring part;
   for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !IsSeparator(name[i])) {
+    if (i < name.size() && !IsPathSeparator(name[i])) {
       part.push_back(name[i]);
       continue;
     }

@@ -8,7 +8,6 @@
 
 inline std::wstring ChildPath(const std::wstring& folder, const std::wstring& name) {
   if (folder.empty()) return name;
-  const wchar_t last = folder.back();
-  if (last == L'/' || last == kPathSeparator) return folder + name;
+  if (IsPathSeparator(folder.back())) return folder + name;
   return folder + kPathSeparator + name;
 }

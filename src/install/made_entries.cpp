@@ -24,7 +24,7 @@ void MadeEntries::RemoveAll() const {
   if (!baseMade_) return;
   // The base itself, by its name in its held parent (a trailing separator aside).
   std::wstring path = base_;
-  while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  while (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
   const std::wstring parent = PathParent(path);
   if (parent.empty()) return;
   const std::unique_ptr<HeldFolder> above = HeldFolder::Open(parent);

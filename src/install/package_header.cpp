@@ -52,35 +52,20 @@ PackageHeader::PackageHeader() {
 uint64_t PackageHeader::UninstallerOffset() const {
   return ReadLittleEndian64(bytes_.data() + field::kUninstallerOffset);
 }
-void PackageHeader::SetUninstallerOffset(uint64_t offset) {
-  WriteLittleEndian64(bytes_.data() + field::kUninstallerOffset, offset);
-}
 uint32_t PackageHeader::UninstallerSize() const {
   return ReadLittleEndian32(bytes_.data() + field::kUninstallerSize);
-}
-void PackageHeader::SetUninstallerSize(uint32_t size) {
-  WriteLittleEndian32(bytes_.data() + field::kUninstallerSize, size);
 }
 uint64_t PackageHeader::ArchiveOffset() const {
   return ReadLittleEndian64(bytes_.data() + field::kArchiveOffset);
 }
-void PackageHeader::SetArchiveOffset(uint64_t offset) {
-  WriteLittleEndian64(bytes_.data() + field::kArchiveOffset, offset);
-}
 uint64_t PackageHeader::ArchiveSize() const {
   return ReadLittleEndian64(bytes_.data() + field::kArchiveSize);
-}
-void PackageHeader::SetArchiveSize(uint64_t size) {
-  WriteLittleEndian64(bytes_.data() + field::kArchiveSize, size);
 }
 
 std::array<uint8_t, 16> PackageHeader::UninstallerMd5() const {
   std::array<uint8_t, 16> digest;
   std::memcpy(digest.data(), bytes_.data() + field::kUninstallerMd5, digest.size());
   return digest;
-}
-void PackageHeader::SetUninstallerMd5(const std::array<uint8_t, 16>& digest) {
-  std::memcpy(bytes_.data() + field::kUninstallerMd5, digest.data(), digest.size());
 }
 
 std::string PackageHeader::Signature() const {
@@ -93,13 +78,4 @@ std::string PackageHeader::Text(PackageText text) const {
   size_t length = 0;
   while (length < place.size && start[length] != '\0') ++length;
   return std::string(start, length);
-}
-
-bool PackageHeader::SetText(PackageText text, const std::string& value) {
-  const PackageTextPlace place = PlaceOf(text);
-  if (value.size() >= place.size || value.find('\0') != std::string::npos) return false;
-  uint8_t* start = bytes_.data() + place.offset;
-  std::memset(start, 0, place.size);
-  std::memcpy(start, value.data(), value.size());
-  return true;
 }

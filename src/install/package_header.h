@@ -38,7 +38,8 @@ struct PackageTextPlace {
 };
 PackageTextPlace PlaceOf(PackageText field);
 
-// The 4096-byte header record. A fresh one is zero with the signature.
+// The 4096-byte header record, as the setup reads it. A fresh one is zero
+// with the signature; the packaging tool's writer (tools/lib) sets the fields.
 class PackageHeader {
  public:
   PackageHeader();
@@ -47,22 +48,14 @@ class PackageHeader {
   const uint8_t* Data() const { return bytes_.data(); }
 
   uint64_t UninstallerOffset() const;
-  void SetUninstallerOffset(uint64_t offset);
   uint32_t UninstallerSize() const;
-  void SetUninstallerSize(uint32_t size);
   uint64_t ArchiveOffset() const;
-  void SetArchiveOffset(uint64_t offset);
   uint64_t ArchiveSize() const;
-  void SetArchiveSize(uint64_t size);
   std::array<uint8_t, 16> UninstallerMd5() const;
-  void SetUninstallerMd5(const std::array<uint8_t, 16>& digest);
   std::string Signature() const;
 
   // The text up to its NUL (or the field's end).
   std::string Text(PackageText field) const;
-  // False, the field untouched, when the text and its NUL do not fit or the
-  // text holds a NUL itself.
-  bool SetText(PackageText field, const std::string& text);
 
  private:
   std::array<uint8_t, kPackageHeaderSize> bytes_;

@@ -34,7 +34,6 @@ constexpr unsigned kPollIntervalMs = 100;
 constexpr int kExitSettlePolls = 10;
 constexpr unsigned kEventPauseMs = 200;
 constexpr int kShellIconRefreshes = 3;
-constexpr intptr_t kShellExecuteSuccessAbove = 32;
 
 void RealWait(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -98,8 +97,10 @@ InstallResult PackageInstaller::Unpack() {
   // Made again by the step above whatever was there.
   if (made_ && FileExists(PathJoin(folder, L"InstallerTemp"))) made_->Add({L"InstallerTemp"});
   if (Cancelled()) return EndCancelled(false);
+  // Without the held package there is nothing to read: the file is never
+  // opened again by its name.
   const UnpackResult unpacked =
-      package_ ? InstallFile(*package_, folder) : InstallFile(choices_.packagePath, folder);
+      package_ ? InstallFile(*package_, folder) : UnpackResult{kE_POINTER, kInstallPointNull, {}};
   package_.reset();  // the unpacking has ended: the package is let go
   installSucceeded_ = unpacked.code >= 0;
   if (unpacked.code == kE_ABORT || Cancelled()) {
@@ -224,7 +225,7 @@ bool PackageInstaller::RunMainExeInstall(const std::wstring& programFolder,
   uint32_t exitCode = 0;
   int waitCount = 0;
   bool running = false;
-  if (started > kShellExecuteSuccessAbove) {
+  if (ShellStartSucceeded(started)) {
     running = IsProcessRunning(mainExeName);
     // A cancel stops the waiting (the main executable is left to finish).
     while (running && waitCount < kMainExePolls && !Cancelled()) {
@@ -261,16 +262,7 @@ UnpackResult PackageInstaller::InstallFile(const IReadAtSource& package,
                                            const std::wstring& programFolder) {
   const UnpackResult result = UnpackPackage(
       package, [this](int code, int value, void*) { OnInstallProgress(code, value); },
-      programFolder.c_str(), true, true, [this] { return Cancelled(); }, made_.get());
-  WriteLog("Install File Result %0X", static_cast<unsigned>(result.code));
-  return result;
-}
-
-UnpackResult PackageInstaller::InstallFile(const std::wstring& packagePath,
-                                           const std::wstring& programFolder) {
-  const UnpackResult result = UnpackPackage(
-      packagePath.c_str(), [this](int code, int value, void*) { OnInstallProgress(code, value); },
-      programFolder.c_str(), true, true, [this] { return Cancelled(); }, made_.get());
+      programFolder.c_str(), true, [this] { return Cancelled(); }, made_.get());
   WriteLog("Install File Result %0X", static_cast<unsigned>(result.code));
   return result;
 }

@@ -97,9 +97,7 @@ class PackageInstaller {
 
   virtual bool RunMainExeInstall(const std::wstring& programFolder, const std::wstring& mainExeName,
                                  bool newInstall, bool& restartRequired);
-  virtual UnpackResult InstallFile(const std::wstring& packagePath,
-                                   const std::wstring& programFolder);
-  // The same over the held package (what Unpack calls when it has one).
+  // Unpacks the held package into `programFolder`.
   virtual UnpackResult InstallFile(const IReadAtSource& package, const std::wstring& programFolder);
   virtual bool MoveDelayRemoveFiles(const std::wstring& programFolder, bool& restartRequired);
   virtual bool IsNewInstall(const std::wstring& programFolder);

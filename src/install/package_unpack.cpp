@@ -1,15 +1,14 @@
 #include "install/package_unpack.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
 
 #include "install/install_error.h"
 #include "install/made_entries.h"
 #include "install/package_header.h"
-#include "install/seven_zip_runner.h"
+#include "install/seven_zip_extract.h"
 #include "system/file_io.h"
-#include "system/file_read_at_source.h"
 #include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/held_file.h"
@@ -58,8 +57,9 @@ class Unpacker {
 
  private:
   bool Cancelled() const { return cancelled_ && cancelled_(); }
-  HResult ThroughFile(const IReadAtSource& archive);
-  HResult ThroughMemory(const IReadAtSource& archive, uint64_t offset);
+  HResult Extract(const IReadAtSource& archive, uint64_t offset);
+  void ReportArchiveProgress(int percent);
+  void ReportArchiveError(int code);
   HResult WriteUninstaller(const IReadAtSource& package);
   // Writes `name` in the program folder; recorded as made when none was there.
   bool WriteMadeFile(const std::wstring& name, const void* bytes, size_t size);
@@ -70,7 +70,6 @@ class Unpacker {
   std::wstring folder_;
   int error_ = kInstallNoError;
   PackageHeader header_;
-  C7ZOperator* operator_ = nullptr;
 };
 
 HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder,
@@ -115,12 +114,7 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
   const WindowReadAtSource archive(package, archiveOffset, archiveSize);
   if (!archive.Valid()) return Fail(kInstallReadFileError);
 
-  C7ZOperator archiver(callback_, cancelled_);
-  operator_ = &archiver;
-  const HResult unpacked = archiveSize > kUnpackThroughFileAbove
-                               ? ThroughFile(archive)
-                               : ThroughMemory(archive, archiveOffset);
-  operator_ = nullptr;
+  const HResult unpacked = Extract(archive, archiveOffset);
   if (unpacked != kS_OK) return unpacked;
   // A cancel after the last file still writes no uninstaller.
   if (Cancelled()) return kE_ABORT;
@@ -133,40 +127,50 @@ HResult Unpacker::Run(const IReadAtSource& package, const wchar_t* programFolder
   return kS_OK;
 }
 
-// Large archives: the lines of the file path, the archive read in place.
-HResult Unpacker::ThroughFile(const IReadAtSource& archive) {
-  WriteLog("Unpack file use File.\n");
-  WriteLog("Begin unpack file.\n");
-  SevenZipRunner runner(*operator_);
-  std::string unzipError;
-  if (!runner.ExtractFromSource(archive, folder_, unzipError, made_)) {
-    if (Cancelled()) return kE_ABORT;
-    LogUnpackFailure(folder_, unzipError);
-    return Fail(kInstallUnzipFileError);
+// The archive, streamed from its place in the package. Large archives log
+// the lines of the file path, smaller ones those of the buffer path (the
+// buffer the line names is the archive's source), whose failure also
+// reports the archiver error 263.
+HResult Unpacker::Extract(const IReadAtSource& archive, uint64_t offset) {
+  const bool large = archive.Size() > kUnpackThroughFileAbove;
+  if (large) {
+    WriteLog("Unpack file use File.\n");
+  } else {
+    WriteLog("Unpack file use buffer.\n");
+    WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", Low32(offset),
+             Low32(archive.Size()), static_cast<unsigned>(reinterpret_cast<uintptr_t>(&archive)));
   }
-  return kS_OK;
+  WriteLog("Begin unpack file.\n");
+  if (!large) WriteLog("begin run Unzip!");
+  std::string message;
+  const int result = ExtractSevenZipArchive(
+      archive, folder_, [this](int percent) { ReportArchiveProgress(percent); }, message,
+      [this] { return Cancelled(); }, made_);
+  if (result != kSevenZipOk) ReportArchiveError(result);
+  if (!large) WriteLog("end run Unzip!");
+  if (result == kSevenZipOk) {
+    if (!large) WriteLog("Finish unpack file.\n");
+    return kS_OK;
+  }
+  if (Cancelled()) return kE_ABORT;
+  if (!large) ReportArchiveError(kArchiveNotUnpackedError);
+  LogUnpackFailure(folder_, large ? message : std::string("Read 7z file error"));
+  return Fail(kInstallUnzipFileError);
 }
 
-// Smaller archives: the lines of the memory path, the archive read in place
-// (the buffer the line names is the archive's source).
-HResult Unpacker::ThroughMemory(const IReadAtSource& archive, uint64_t offset) {
-  WriteLog("Unpack file use buffer.\n");
-  WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", Low32(offset),
-           Low32(archive.Size()), static_cast<unsigned>(reinterpret_cast<uintptr_t>(&archive)));
-  WriteLog("Begin unpack file.\n");
-  SevenZipRunner runner(*operator_);
-  std::string unzipError;
-  WriteLog("begin run Unzip!");
-  const bool unpacked = runner.ExtractFromSource(archive, folder_, unzipError, made_);
-  WriteLog("end run Unzip!");
-  if (!unpacked && Cancelled()) return kE_ABORT;
-  if (!unpacked) {
-    operator_->OnError(kSevenZipRunnerError);
-    LogUnpackFailure(folder_, "Read 7z file error");
-    return Fail(kInstallUnzipFileError);
-  }
-  WriteLog("Finish unpack file.\n");
-  return kS_OK;
+// Progress and errors of the archive go to the debugger output too.
+void Unpacker::ReportArchiveProgress(int percent) {
+  char text[48];
+  std::snprintf(text, sizeof text, "now pos is %d \n", percent);
+  WriteDebuggerText(text);
+  Report(kUnpackProgress, percent);
+}
+
+void Unpacker::ReportArchiveError(int code) {
+  char text[48];
+  std::snprintf(text, sizeof text, "\n!!! Error is %d \n", code);
+  WriteDebuggerText(text);
+  Report(kUnpackArchiveError, code);
 }
 
 HResult Unpacker::WriteUninstaller(const IReadAtSource& package) {
@@ -204,25 +208,9 @@ bool Unpacker::WriteMadeFile(const std::wstring& name, const void* bytes, size_t
 }  // namespace
 
 UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                           const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
+                           const wchar_t* programFolder, bool writeUninstaller,
                            const UnpackCancelCheck& cancelled, MadeEntries* made) {
   Unpacker unpacker(callback, cancelled, made);
   unpacker.Report(kUnpackStarted, 0);
-  return unpacker.Result(unpacker.Run(package, programFolder, writeUninstaller));
-}
-
-UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                           const wchar_t* programFolder, bool /*removeTemp*/, bool writeUninstaller,
-                           const UnpackCancelCheck& cancelled, MadeEntries* made) {
-  if (packagePath == nullptr) return UnpackResult{kE_POINTER, kInstallPointNull, std::wstring()};
-  Unpacker unpacker(callback, cancelled, made);
-  unpacker.Report(kUnpackStarted, 0);
-  FileReadAtSource package;
-  int error = 0;
-  if (!package.Open(packagePath, error)) {
-    unpacker.Fail(error);
-    WriteLog("Open file error %d.\n", error);
-    return unpacker.Result(kE_FAIL);
-  }
   return unpacker.Result(unpacker.Run(package, programFolder, writeUninstaller));
 }

@@ -18,9 +18,13 @@ class MadeEntries;
 // memory path's; both read the archive in place.
 constexpr uint64_t kUnpackThroughFileAbove = 524288000;  // 500 MiB
 
+// Reported as an archiver error (101, this) after the extractor's own when an
+// archive of up to kUnpackThroughFileAbove bytes could not be unpacked.
+constexpr int kArchiveNotUnpackedError = 263;
+
 // What one unpacking did.
 struct UnpackResult {
-  HResult code = kS_OK;         // S_OK, E_FAIL, E_ABORT (cancelled) or E_POINTER
+  HResult code = kS_OK;         // S_OK, E_FAIL or E_ABORT (cancelled)
   int error = kInstallNoError;  // set by every failure (install_error.h)
   std::wstring programFolder;   // the folder it settled; empty when it failed before
 };
@@ -30,20 +34,12 @@ struct UnpackResult {
 // `writeUninstaller`, writes the uninstaller bytes as "uninstall.exe" and
 // the header as "uninstall.exe.bin" there. Answers S_OK or E_FAIL; every
 // failure names its install error in the result and reports (2, ...) to
-// `callback`. `removeTemp` is kept for the callers: nothing temporary is
-// made any more. `cancelled` (may be empty) is asked before each file of the
+// `callback`; the archive's progress goes to it as (100, percent) and an
+// extraction error as (101, code). `cancelled` (may be empty) is asked before each file of the
 // archive is written: true stops there with E_ABORT, no failure reported and
 // no uninstaller written. `made` (may be null, its base the program folder)
 // records the folders and files the unpacking made where none was.
 UnpackResult UnpackPackage(const IReadAtSource& package, const UnpackCallback& callback,
-                           const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
-                           const UnpackCancelCheck& cancelled = nullptr,
-                           MadeEntries* made = nullptr);
-
-// The same for the package file at `packagePath`, opened for reading (the
-// tools' and tests' way): E_POINTER (PointNull) without a path; an
-// unopenable file's error is the open's C run-time error number.
-UnpackResult UnpackPackage(const wchar_t* packagePath, const UnpackCallback& callback,
-                           const wchar_t* programFolder, bool removeTemp, bool writeUninstaller,
+                           const wchar_t* programFolder, bool writeUninstaller,
                            const UnpackCancelCheck& cancelled = nullptr,
                            MadeEntries* made = nullptr);

@@ -17,7 +17,6 @@
 #include "install/made_entries.h"
 #include "install/seven_zip_folder.h"
 #include "system/file_io.h"
-#include "system/file_read_at_source.h"
 #include "system/folder_tree.h"
 #include "system/folders.h"
 #include "system/text_convert.h"
@@ -350,24 +349,9 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
   }
 
   ProgressShare share(progress, total);
-  const int written = WriteEntries(archive, db, entryParts, folder, share, message, cancelled, made);
+  const int written =
+      WriteEntries(archive, db, entryParts, folder, share, message, cancelled, made);
   if (written != kSevenZipOk) return written;
   share.End();
   return kSevenZipOk;
-}
-
-int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message,
-                           const std::function<bool()>& cancelled) {
-  FileReadAtSource archive;
-  int openError = 0;
-  if (!archive.Open(path, openError)) {
-    message = "Can not open archive : " + WideToOem(path);
-    return kSevenZipReadError;
-  }
-  const int result = ExtractSevenZipArchive(archive, folder, progress, message, cancelled);
-  if (result != kSevenZipOk && message.rfind("Can not read archive", 0) == 0) {
-    message = "Can not read archive : " + WideToOem(path);
-  }
-  return result;
 }

@@ -50,9 +50,3 @@ int ExtractSevenZipArchive(const IReadAtSource& archive, const std::wstring& fol
                            const SevenZipProgress& progress, std::string& message,
                            const std::function<bool()>& cancelled = nullptr,
                            MadeEntries* made = nullptr);
-
-// The same for the archive file at `path` (kSevenZipReadError when it cannot
-// be opened).
-int ExtractSevenZipArchive(const std::wstring& path, const std::wstring& folder,
-                           const SevenZipProgress& progress, std::string& message,
-                           const std::function<bool()>& cancelled = nullptr);

@@ -6,6 +6,7 @@
 #include "setup/run_report.h"
 #include "setup/setup_controller.h"
 #include "system/install_log.h"
+#include "system/shell_execute.h"
 #include "system/text_convert.h"
 
 namespace {
@@ -46,7 +47,9 @@ std::vector<RunStep> SetupController::MakeRunSteps(RunState& state) {
        [this, &state] {
          ShowFinishWebPage(state.unpacked.newInstall, services_.LegacyProductFound());
          WriteLog("New : %d\n", state.unpacked.newInstall ? 1 : 0);
-         if (stats_) stats_->OnInstallEnd(true, 0, std::string(), Facts().thankYouResult > 32);
+         if (stats_)
+           stats_->OnInstallEnd(true, 0, std::string(),
+                                ShellStartSucceeded(Facts().thankYouResult));
          return StepEnd::kDone;
        },
        {},
@@ -183,7 +186,8 @@ StepEnd SetupController::RegisterStep(ISetupServices::IInstallRun& run) {
   WriteLog("Finish(AfterInstall)");
   flow_.On(FlowEvent::kInstallEnded);
   SetPage(kPageFinished);
-  if (stats_) stats_->OnInstallEnd(true, 0, std::string(), Facts().thankYouResult > 32);
+  if (stats_)
+    stats_->OnInstallEnd(true, 0, std::string(), ShellStartSucceeded(Facts().thankYouResult));
   return StepEnd::kDone;
 }
 

@@ -5,13 +5,14 @@
 #include "setup/run_report.h"
 #include "setup/setup_controller.h"
 #include "setup/web_params.h"
+#include "system/folders.h"
 #include "system/install_log.h"
+#include "system/shell_execute.h"
 #include "system/text_convert.h"
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
   if (base.empty()) return more;
-  const wchar_t last = base.back();
-  return (last == L'\\' || last == L'/') ? base + more : base + L"\\" + more;
+  return IsPathSeparator(base.back()) ? base + more : base + L"\\" + more;
 }
 
 std::wstring StartButtonArguments(const std::string& option, const std::string& source) {
@@ -30,7 +31,7 @@ int SetupController::ShowFinishWebPage(bool newInstall, bool legacyFound) {
   WriteLog("thankyou url: %s\n", url.c_str());
   const intptr_t result = services_.OpenUrl(url);
   Facts().thankYouResult = static_cast<int32_t>(result);
-  if (stats_) stats_->OnThankYouPage(result > 32);
+  if (stats_) stats_->OnThankYouPage(ShellStartSucceeded(result));
   WriteLog("ShellExecute return : %d\n", static_cast<int>(result));
   return 1;
 }

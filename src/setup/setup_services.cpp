@@ -27,9 +27,6 @@
 
 namespace {
 
-// SW_SHOW: pages open as the browser likes.
-constexpr int kShowShow = 5;
-
 std::string LoadText(int id, const wchar_t* type) {
   std::string bytes;
   if (!LoadTextResource(id, type, bytes)) return std::string();
@@ -148,7 +145,7 @@ bool SystemSetupServices::ListFolder(const std::wstring& folder, std::wstring& n
 intptr_t SystemSetupServices::OpenUrl(const std::string& url) {
   // As the desktop user: the browser, and the handler the user's registry
   // names for it, never run with the setup's rights.
-  const UrlOpenResult opened = OpenUrlAsShellUser(AnsiToWide(url), kShowShow);
+  const UrlOpenResult opened = OpenUrlAsShellUser(AnsiToWide(url), kShowActivated);
   if (opened.noDesktopUser) WriteLog("Open url : no desktop user found, the page is not opened.\n");
   return opened.shellResult;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "stats/capped_answer.h"
 #include "system/curl_handle.h"
 #include "system/curl_tls.h"
 
@@ -15,14 +16,6 @@ struct CurlSlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
-
-size_t AppendResponse(char* data, size_t size, size_t count, void* context) {
-  auto* response = static_cast<std::string*>(context);
-  const size_t bytes = size * count;
-  if (response->size() + bytes > kPostJsonMaxResponse) return 0;  // fails the transfer
-  response->append(data, bytes);
-  return bytes;
-}
 
 }  // namespace
 
@@ -52,7 +45,7 @@ bool PostJson(const std::string& url, const std::string& body, std::string& resp
   ApplyTransferOptions(curl, options);
   curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendResponse);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendCappedAnswer);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
 
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;

@@ -8,8 +8,6 @@
 
 constexpr int kPostJsonAttempts = 3;
 constexpr long kPostJsonTimeoutSeconds = 20;
-// Longest answer taken; a longer one fails the transfer.
-constexpr size_t kPostJsonMaxResponse = 8 * 1024 * 1024;
 
 // Posts `body` as "Content-Type: application/json" to `url`; `response`
 // receives what the server sends. Each attempt starts with an empty

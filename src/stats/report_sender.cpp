@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "stats/capped_answer.h"
 #include "stats/json_doc.h"
 #include "stats/stats_record.h"
 #include "system/curl_handle.h"
@@ -20,14 +21,6 @@ struct CurlMimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
 using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
-
-size_t AppendAnswer(char* data, size_t size, size_t count, void* context) {
-  auto* answer = static_cast<std::string*>(context);
-  const size_t bytes = size * count;
-  if (answer->size() + bytes > kReportMaxAnswer) return 0;  // fails the transfer
-  answer->append(data, bytes);
-  return bytes;
-}
 
 bool AddField(curl_mime* form, const char* name, const std::string& value) {
   curl_mimepart* part = curl_mime_addpart(form);
@@ -83,7 +76,7 @@ bool StatsIdentity::SendReport(const std::string& url, const std::string& index,
   options.timeoutSeconds = ReportTimeoutSeconds();
   options.connectTimeoutSeconds = ReportTimeoutSeconds();
   if (curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get()) != CURLE_OK ||
-      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendCappedAnswer) != CURLE_OK ||
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer) != CURLE_OK ||
       ApplyTransferOptions(handle, options) != CURLE_OK) {
     return false;

@@ -1,14 +1,10 @@
 // How a report travels: its whole-transfer time-out (adjustable by tests
-// that need a hanging service to give up quickly), the longest answer taken
-// and the rule that says whether the service took the report.
+// that need a hanging service to give up quickly) and the rule that says
+// whether the service took the report; its answer is taken up to
+// kMaxServiceAnswerBytes (stats/capped_answer.h).
 #pragma once
 #include <cstddef>
 #include <string>
-
-// Longest answer of the service taken, as for the user-information client:
-// a longer one fails the transfer, so a broken or hostile service cannot
-// make the setup hold an answer without bound.
-constexpr size_t kReportMaxAnswer = 8 * 1024 * 1024;
 
 // Bound of one report attempt, in seconds: both the connection
 // (CURLOPT_CONNECTTIMEOUT) and the whole transfer (CURLOPT_TIMEOUT). A

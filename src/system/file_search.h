@@ -12,6 +12,3 @@
 bool FindMatchingFiles(const std::wstring& folder, const std::wstring& pattern,
                        std::vector<std::wstring>& names);
 
-// Every name in `folder` ("." and ".." left out), in the order found. False
-// when the folder cannot be listed.
-bool ListFolderNames(const std::wstring& folder, std::vector<std::wstring>& names);

@@ -13,8 +13,6 @@ constexpr wchar_t kQuickLaunch[] = L"Microsoft\\Internet Explorer\\Quick Launch"
 constexpr wchar_t kPinnedTaskbar[] =
     L"Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar";
 
-bool IsSeparator(wchar_t c) { return c == kPathSeparator || c == L'/'; }
-
 bool ShellFolderInto(platform::ShellFolder folder, std::wstring& path) {
   std::wstring found;
   if (!platform::ShellFolderPath(folder, found)) {
@@ -54,7 +52,7 @@ std::wstring PathJoin(const std::wstring& base, const std::wstring& more) {
 
 std::wstring PathParent(const std::wstring& path) {
   size_t end = path.size();
-  while (end > 1 && IsSeparator(path[end - 1])) --end;  // "C:\\a\\b\\" is "C:\\a\\b"
+  while (end > 1 && IsPathSeparator(path[end - 1])) --end;  // "C:\\a\\b\\" is "C:\\a\\b"
   const size_t cut = path.find_last_of(L"/\\", end == 0 ? 0 : end - 1);
   if (cut == std::wstring::npos || end == 0) return std::wstring();
   // Keep the separator of a root ("/a" -> "/", "C:\\a" -> "C:\\").

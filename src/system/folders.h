@@ -13,6 +13,10 @@ constexpr wchar_t kPathSeparator = L'\\';
 constexpr wchar_t kPathSeparator = L'/';
 #endif
 
+// A character that separates the parts of a path on either platform: the
+// backslash or the slash (Windows takes both).
+inline bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
 enum ShortcutFolderKind : int {
   QUICK_LAUNCH = 0,
   TASKBAR = 1,

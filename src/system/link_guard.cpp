@@ -8,23 +8,22 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 // Length of the part of `path` that names its root: "C:\\", "\\\\server\\share\\",
 // "/" on the host; 0 for a relative path.
 size_t RootLength(const std::wstring& path) {
-  if (path.size() >= 2 && path[1] == L':') return path.size() > 2 && IsSeparator(path[2]) ? 3 : 2;
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+  if (path.size() >= 2 && path[1] == L':')
+    return path.size() > 2 && IsPathSeparator(path[2]) ? 3 : 2;
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     // \\server\share\ (or \\?\C:\): the first two names belong to the root.
     size_t at = 2;
     for (int names = 0; names < 2 && at < path.size(); ++names) {
-      while (at < path.size() && !IsSeparator(path[at])) ++at;
+      while (at < path.size() && !IsPathSeparator(path[at])) ++at;
       if (at < path.size()) ++at;
     }
     if (path.compare(0, 4, L"\\\\?\\") == 0 && path.size() > 6 && path[5] == L':') return 7;
     return at;
   }
-  return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+  return !path.empty() && IsPathSeparator(path[0]) ? 1 : 0;
 }
 
 }  // namespace
@@ -32,8 +31,8 @@ size_t RootLength(const std::wstring& path) {
 bool PathHasLinkOnTheWay(const std::wstring& path) {
   const size_t root = RootLength(path);
   for (size_t i = root; i <= path.size(); ++i) {
-    if (i != path.size() && !IsSeparator(path[i])) continue;
-    if (i == root || IsSeparator(path[i - 1])) continue;  // no name ends here
+    if (i != path.size() && !IsPathSeparator(path[i])) continue;
+    if (i == root || IsPathSeparator(path[i - 1])) continue;  // no name ends here
     if (IsLinkOrJunction(path.substr(0, i))) return true;
   }
   return false;
@@ -52,7 +51,7 @@ bool MakeFolderChainNoFollow(const std::wstring& base, const std::wstring& sub,
   size_t start = 0;
   while (start <= sub.size()) {
     size_t end = start;
-    while (end < sub.size() && !IsSeparator(sub[end])) ++end;
+    while (end < sub.size() && !IsPathSeparator(sub[end])) ++end;
     if (end > start) {
       folder = PathJoin(folder, sub.substr(start, end - start));
       if (folder.empty()) return false;

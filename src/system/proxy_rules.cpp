@@ -11,7 +11,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool IsSeparator(char c, const char* separators) {
+bool IsListSeparator(char c, const char* separators) {
   for (const char* s = separators; *s != '\0'; ++s) {
     if (c == *s) return true;
   }
@@ -22,7 +22,7 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
   std::vector<std::string> words;
   std::string word;
   for (char c : text) {
-    if (IsSeparator(c, separators)) {
+    if (IsListSeparator(c, separators)) {
       if (!word.empty()) words.push_back(word);
       word.clear();
     } else {

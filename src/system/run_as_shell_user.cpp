@@ -5,16 +5,11 @@
 #include "system/shell_execute.h"
 #include "system/windows_version.h"
 
-namespace {
-// ShellExecuteW's answers above this value mean success.
-constexpr intptr_t kShellExecuteSuccessAbove = 32;
-}  // namespace
-
 bool RunAsShellUser(const std::wstring& program, const std::wstring& parameters,
                     const std::wstring& folder, int showCommand) {
   if (!IsVistaOrLater() || !IsUserAdmin()) {
     // Nothing to shed: the program gets the rights the setup has.
-    return ShellExecuteOpen(program, parameters, folder, showCommand) > kShellExecuteSuccessAbove;
+    return ShellStartSucceeded(ShellExecuteOpen(program, parameters, folder, showCommand));
   }
   const UserToken token = GetShellUserToken();
   if (!token.IsValid()) return false;

@@ -16,6 +16,12 @@
 // Show commands (SW_*).
 constexpr int kShowHide = 0;
 constexpr int kShowNormal = 1;
+// SW_SHOW: activated at the size and place the program chooses.
+constexpr int kShowActivated = 5;
+
+// ShellExecuteW and its kin answer above 32 when the start succeeded and an
+// SE_ERR_* value (32 or less) when it failed.
+inline bool ShellStartSucceeded(intptr_t answer) { return answer > 32; }
 
 // Exit code of a process that still runs (STILL_ACTIVE).
 constexpr uint32_t kStillActive = 259;

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/wide_fs_path.h"
 #include "install/install_error.h"
 #include "install/package_header.h"
 #include "install/package_unpack.h"
-#include "fuzz/wide_fs_path.h"
 #include "system/folder_tree.h"
+#include "system/held_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const fs::path program = folder / "program";
   int last = -1;
-  const HResult result = UnpackPackage(
-      FromFsPath(package).c_str(), [&last](int code, int, void*) { last = code; },
-      FromFsPath(program).c_str(), true, true).code;
+  std::string error;
+  const std::unique_ptr<HeldFile> held = HeldFile::OpenForReading(FromFsPath(package), error);
+  FUZZ_CHECK(held != nullptr);
+  const HResult result =
+      UnpackPackage(
+          *held, [&last](int code, int, void*) { last = code; }, FromFsPath(program).c_str(), true)
+          .code;
   FUZZ_CHECK(result == kS_OK || result == kE_FAIL);
   FUZZ_CHECK(last == (result == kS_OK ? kUnpackFinished : kUnpackFailed));
   DeleteFolderTree(FromFsPath(program));

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "install/seven_zip_extract.h"
 #include "fuzz/wide_fs_path.h"
+#include "install/seven_zip_extract.h"
+#include "support/memory_read_at_source.h"
 #include "system/folder_tree.h"
-#include "system/memory_read_at_source.h"
 
 namespace fs = std::filesystem;
 

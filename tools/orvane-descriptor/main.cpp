@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "download/descriptor_writer.h"
 #include "download/download_types.h"
+#include "lib/descriptor_writer.h"
 #include "options.h"
 
 namespace {

@@ -4,8 +4,10 @@
 //   orvane-fetch [options] DESCRIPTOR TARGET
 //
 // DESCRIPTOR is a descriptor file, or an http:// or https:// URL that is
-// fetched first. Exit code 0 when the target is complete and verified, else
-// the engine's error code (1 when the engine failed without one).
+// fetched first (into TARGET.cfg, up to three attempts; exit code
+// ConfigDownloadError when none brings it). Exit code 0 when the target is complete and verified,
+// else the engine's error code (1 when the engine failed without one).
+#include <curl/curl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor_fetch.h"
 #include "download/downloader_curl.h"
 #include "download/error_codes.h"
 #include "system/curl_tls.h"
@@ -254,19 +257,21 @@ int main(int argc, char** argv) {
   EndWaiter waiter;
   DownloaderCurl downloader;
   downloader.SetCallback(waiter.Callback());
-  HResult started = kS_OK;
   const bool isUrl =
       options.descriptor.rfind("http://", 0) == 0 || options.descriptor.rfind("https://", 0) == 0;
+  std::string text;
   if (isUrl) {
-    started = downloader.StartFromUrl(options.descriptor, options.target);
-  } else {
-    std::string text;
-    if (!ReadWholeFile(AnsiToWide(options.descriptor), text)) {
-      std::fprintf(stderr, "orvane-fetch: cannot read %s\n", options.descriptor.c_str());
-      return 2;
+    const int fetched = FetchDescriptor(options.descriptor, options.target + ".cfg", text);
+    if (fetched != CURLE_OK) {
+      std::printf("failed: no descriptor from %s (curl error %d)\n", options.descriptor.c_str(),
+                  fetched);
+      return static_cast<int>(DownloadError::ConfigDownloadError);
     }
-    started = downloader.StartFromText(text.c_str(), text.size(), options.target);
+  } else if (!ReadWholeFile(AnsiToWide(options.descriptor), text)) {
+    std::fprintf(stderr, "orvane-fetch: cannot read %s\n", options.descriptor.c_str());
+    return 2;
   }
+  const HResult started = downloader.StartFromText(text.c_str(), text.size(), options.target);
   if (started != kS_OK) {
     std::fprintf(stderr, "orvane-fetch: the download did not start (0x%08X)\n",
                  static_cast<unsigned>(started));

@@ -3,6 +3,7 @@
 // setup's own reader and extractor. Exit codes: 0 done, 1 failed, 2 bad
 // command line.
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "install/install_error.h"
@@ -10,6 +11,7 @@
 #include "pack_options.h"
 #include "package_builder.h"
 #include "package_report.h"
+#include "system/held_file.h"
 #include "system/text_convert.h"
 
 namespace {
@@ -24,15 +26,18 @@ int Fail(int code, const std::string& message) {
 }
 
 int Extract(const PackOptions& options) {
-  const std::wstring package = AnsiToWide(options.package);
   const std::wstring folder = AnsiToWide(options.target);
+  std::string openError;
+  const std::unique_ptr<HeldFile> package =
+      HeldFile::OpenForReading(AnsiToWide(options.package), openError);
+  if (!package) return Fail(kExitFailed, "cannot open \"" + options.package + "\": " + openError);
   int archiverError = 0;
   const UnpackResult result = UnpackPackage(
-      package.c_str(),
+      *package,
       [&archiverError](int code, int value, void*) {
         if (code == kUnpackArchiveError && archiverError == 0) archiverError = value;
       },
-      folder.c_str(), true, true);
+      folder.c_str(), true);
   if (result.code != kS_OK) {
     std::string message = "cannot unpack \"" + options.package + "\": error " +
                           std::to_string(result.error) + " (" + InstallErrorName(result.error) +

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/package_header_writer.h"
+
 namespace {
 
 struct TextOption {
@@ -57,7 +59,7 @@ bool ParseBuild(int argc, char** argv, PackOptions& options, std::string& error)
     const bool isText = target >= &options.texts[0] && target <= &options.texts[6];
     if (isText) {
       PackageHeader header;
-      if (!header.SetText(field, *target)) {
+      if (!SetHeaderText(header, field, *target)) {
         error = option + " \"" + *target + "\" does not fit its " +
                 std::to_string(PlaceOf(field).size) + "-byte header field (NUL included)";
         return false;

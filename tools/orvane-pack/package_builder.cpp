@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/package_header.h"
+#include "lib/package_header_writer.h"
 #include "run_program.h"
 #include "system/md5.h"
 #include "whole_file.h"
@@ -85,14 +86,14 @@ bool BuildPackage(const PackOptions& options, std::string& error) {
                       headerOffset);
   PackageHeader header;
   for (int i = 0; i < 7; ++i) {
-    header.SetText(static_cast<PackageText>(i), options.texts[i]);  // checked when parsed
+    SetHeaderText(header, static_cast<PackageText>(i), options.texts[i]);  // checked when parsed
   }
-  header.SetUninstallerOffset(0);
-  header.SetUninstallerSize(static_cast<uint32_t>(uninstaller.size()));
-  header.SetArchiveOffset(headerOffset + kPackageHeaderSize);
-  header.SetArchiveSize(archive.size());
+  SetUninstallerOffset(header, 0);
+  SetUninstallerSize(header, static_cast<uint32_t>(uninstaller.size()));
+  SetArchiveOffset(header, headerOffset + kPackageHeaderSize);
+  SetArchiveSize(header, archive.size());
   // The digest of the bytes the setup writes as uninstall.exe.
-  header.SetUninstallerMd5(Md5Digest(uninstaller.data(), uninstaller.size()));
+  SetUninstallerMd5(header, Md5Digest(uninstaller.data(), uninstaller.size()));
 
   const std::string partial = options.out + ".partial";
   {

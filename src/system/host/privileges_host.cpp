@@ -33,18 +33,20 @@ bool StartWithToken(const UserToken& token, const std::wstring& program,
                     const std::wstring& parameters, const std::wstring& folder) {
   if (!token.IsValid()) return false;
   ProcessHandle started;  // closed at once, as the handles of the new process are
-  return host::StartAndRecord(ShellRecord{"CreateProcessWithTokenW", "", WideToAnsi(program),
-                                          WideToAnsi(parameters), WideToAnsi(folder), kShowNormal},
-                              &started) > 32;
+  return ShellStartSucceeded(
+      host::StartAndRecord(ShellRecord{"CreateProcessWithTokenW", "", WideToAnsi(program),
+                                       WideToAnsi(parameters), WideToAnsi(folder), kShowNormal},
+                           &started));
 }
 
 // Recorded as the start of the token's browser: the page itself is the file.
 bool OpenUrlWithToken(const UserToken& token, const std::wstring& url, int showCommand) {
   if (!token.IsValid()) return false;
   ProcessHandle started;
-  return host::StartAndRecord(ShellRecord{"CreateProcessWithTokenW", "open", WideToAnsi(url),
-                                          std::string(), std::string(), showCommand},
-                              &started) > 32;
+  return ShellStartSucceeded(
+      host::StartAndRecord(ShellRecord{"CreateProcessWithTokenW", "open", WideToAnsi(url),
+                                       std::string(), std::string(), showCommand},
+                           &started));
 }
 
 void CloseTokenHandle(intptr_t /*token*/) {}

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "system/command_line.h"
+#include "system/host/command_line.h"
 #include "system/host/host_start.h"
 #include "system/shell_execute.h"
 #include "system/text_convert.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "system/folder_tree.h"
+#include "system/folders.h"
 #include "system/held_folder.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool RemoveLink(const std::wstring& path, DWORD attributes) {
 // current folder.
 std::wstring WithoutTrailingSeparator(const std::wstring& path) {
   std::wstring self = path;
-  while (self.size() > 3 && (self.back() == L'\\' || self.back() == L'/')) self.pop_back();
+  while (self.size() > 3 && IsPathSeparator(self.back())) self.pop_back();
   return self;
 }
 

@@ -39,7 +39,7 @@ intptr_t StartElevated(const std::wstring& file, const std::wstring& parameters,
   if (info.hProcess != nullptr) process.Reset(reinterpret_cast<intptr_t>(info.hProcess));
   const intptr_t instance = reinterpret_cast<intptr_t>(info.hInstApp);
   // A failed call leaves an SE_ERR_* value (32 or less) or nothing useful.
-  if (!started) return instance > 32 ? 0 : instance;
+  if (!started) return ShellStartSucceeded(instance) ? 0 : instance;
   return instance;
 }
 

@@ -372,33 +372,5 @@ TEST_F(EngineTest, WrongDigestsInTheDescriptorEndTheRunAfterBoundedRepairs) {
   EXPECT_EQ(events_.Ends().size(), 1u);
 }
 
-TEST_F(EngineTest, StartFromUrlFetchesTheDescriptorFirst) {
-  MakePackage(kPackageSize);
-  ASSERT_TRUE(StartMirrors({{}, {}}));
-  const std::string descriptorPath = scratch_.WriteFile("descriptor.xml", Descriptor(urls_));
-  MirrorProcess descriptorServer({"--file", descriptorPath, "--bind", "127.0.0.30"});
-  ASSERT_TRUE(descriptorServer.IsRunning()) << descriptorServer.Error();
-  auto downloader = NewDownloader();
-  ASSERT_EQ(downloader->StartFromUrl(descriptorServer.Url("/download/descriptor.xml"), target_),
-            kS_OK);
-  Event end{0, 0, 0};
-  ASSERT_TRUE(events_.WaitForEnd(end));
-  EXPECT_EQ(end.event, kEventFinished);
-  EXPECT_TRUE(TargetBytes() == bytes_);
-}
-
-TEST_F(EngineTest, StartFromUrlGivesUpAfterThreeFailedFetches) {
-  MakePackage(1000);
-  MirrorProcess descriptorServer({"--file", package_, "--bind", "127.0.0.31", "--status", "404"});
-  ASSERT_TRUE(descriptorServer.IsRunning()) << descriptorServer.Error();
-  auto downloader = NewDownloader();
-  ASSERT_EQ(downloader->StartFromUrl(descriptorServer.Url("/download/pkg.bin"), target_), kS_OK);
-  Event end{0, 0, 0};
-  ASSERT_TRUE(events_.WaitForEnd(end));
-  EXPECT_EQ(end.event, kEventFailed);
-  EXPECT_EQ(downloader->GetErrorCode(), static_cast<int32_t>(DownloadError::ConfigDownloadError));
-  EXPECT_EQ(descriptorServer.WaitForRequests(3).size(), 3u);
-}
-
 }  // namespace
 }  // namespace engine_test

@@ -65,5 +65,38 @@ TEST_F(EngineTest, OrvaneFetchRepairsAndReportsWithTheErrorCodeAsExitCode) {
   }
 }
 
+// A descriptor named by its URL is fetched first: served, the download runs
+// from it; refused (404) three times, the tool gives up with
+// ConfigDownloadError as its exit code and fetches nothing.
+TEST_F(EngineTest, OrvaneFetchTakesTheDescriptorFromAUrl) {
+  MakePackage(1048576 + 777);
+  ASSERT_TRUE(StartMirrors({{}, {}}));
+  const std::string descriptor = scratch_.WriteFile("descriptor.xml", Descriptor(urls_));
+  MirrorProcess served({"--file", descriptor, "--bind", "127.0.0.30"});
+  MirrorProcess refusing({"--file", descriptor, "--bind", "127.0.0.31", "--status", "404"});
+  ASSERT_TRUE(served.IsRunning()) << served.Error();
+  ASSERT_TRUE(refusing.IsRunning()) << refusing.Error();
+  const struct {
+    const char* name;
+    MirrorProcess* server;
+    int exitCode;
+    bool fileComplete;
+  } cases[] = {
+      {"served", &served, 0, true},
+      {"refused", &refusing, static_cast<int>(DownloadError::ConfigDownloadError), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(target_.c_str());
+    const ProgramResult run =
+        RunProgram(ORVANE_FETCH_EXE,
+                   {"--timeout", "60", c.server->Url("/download/descriptor.xml"), target_}, 90s);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_EQ(TargetBytes() == bytes_, c.fileComplete);
+  }
+  EXPECT_EQ(refusing.WaitForRequests(3).size(), 3u);
+}
+
 }  // namespace
 }  // namespace engine_test

@@ -50,16 +50,9 @@ TEST_F(EngineTlsTest, AMirrorWithACertificateTheTrustedCaSignedServesTheFileOver
   ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
   ASSERT_EQ(mirror.BaseUrl().rfind("https://", 0), 0u) << mirror.BaseUrl();
   const std::string url = mirror.Url(UrlPath(false));
-  // The descriptor comes over HTTPS too, from a second mirror process.
-  const std::string descriptor = scratch_.WriteFile("descriptor.xml", Descriptor({url}));
-  MirrorProcess& descriptorServer =
-      StartHttpsMirror(descriptor, certs_.SignedForLoopback(), "/descriptor.xml");
-  ASSERT_TRUE(descriptorServer.IsRunning()) << descriptorServer.Error();
 
   auto downloader = NewDownloader();
-  ASSERT_EQ(downloader->StartFromUrl(descriptorServer.Url("/descriptor.xml"), target_), kS_OK);
-  Event end{0, 0, 0};
-  ASSERT_TRUE(events_.WaitForEnd(end));
+  const Event end = Run(*downloader, Descriptor({url}));
   EXPECT_EQ(end.event, kEventFinished);
   EXPECT_EQ(downloader->GetErrorCode(), 0);
   EXPECT_TRUE(TargetBytes() == bytes_) << "the target differs from the package";

@@ -24,6 +24,7 @@
 #include "net/stats/scripted_server.h"
 #include "net/stats/service_records.h"
 #include "setup/download_stats.h"
+#include "stats/capped_answer.h"
 #include "stats/json_doc.h"
 #include "stats/machine_identity.h"
 #include "stats/report_retry.h"
@@ -463,7 +464,9 @@ TEST(StatsReportAnswerTest, AnswerIsTakenUpToEightMiB) {
   const struct {
     size_t size;
     bool delivered;
-  } cases[] = {{delivered.size(), true}, {kReportMaxAnswer, true}, {kReportMaxAnswer + 1, false}};
+  } cases[] = {{delivered.size(), true},
+               {kMaxServiceAnswerBytes, true},
+               {kMaxServiceAnswerBytes + 1, false}};
   StatsIdentity identity("d", "p", "a", false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);

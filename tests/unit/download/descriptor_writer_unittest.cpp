@@ -1,4 +1,4 @@
-#include "download/descriptor_writer.h"
+#include "lib/descriptor_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,18 @@
-// Digests of files: whole, by block, and the open file's position.
+// Digests of held sources: whole, a span, and block by block.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "download/file_digest.h"
-#include "download/target_file.h"
+#include "support/memory_read_at_source.h"
+#include "system/held_file.h"
 #include "system/md5.h"
-#include "system/memory_read_at_source.h"
+#include "system/text_convert.h"
 
 namespace {
 
@@ -22,11 +25,6 @@ class EngineDigestTest : public testing::Test {
   }
   ~EngineDigestTest() override { std::remove(path_.c_str()); }
 
-  FILE* Write(const std::string& bytes) {
-    FILE* file = std::fopen(path_.c_str(), "w+b");
-    if (file != nullptr) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    return file;
-  }
   static std::string Hex(const std::string& bytes) {
     return DigestToHex(Md5Digest(bytes.data(), bytes.size()), true);
   }
@@ -34,64 +32,39 @@ class EngineDigestTest : public testing::Test {
   std::string path_;
 };
 
-TEST_F(EngineDigestTest, BlocksAreFixedSizeWithTheRemainderLast) {
-  std::string bytes(2500, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  const struct {
-    size_t size;
-    size_t blocks;
-  } cases[] = {{0, 0}, {1, 1}, {1000, 1}, {1001, 2}, {2500, 3}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size);
-    FILE* file = Write(bytes.substr(0, c.size));
-    ASSERT_NE(file, nullptr);
-    std::fseek(file, 17 < c.size ? 17 : 0, SEEK_SET);
-    const long before = std::ftell(file);
-    std::vector<std::string> digests;
-    ASSERT_TRUE(BlockMd5List(file, 1000, digests));
-    EXPECT_EQ(std::ftell(file), before);
-    ASSERT_EQ(digests.size(), c.blocks);
-    for (size_t k = 0; k < c.blocks; ++k) {
-      EXPECT_EQ(digests[k], Hex(bytes.substr(k * 1000, std::min<size_t>(1000, c.size - k * 1000))));
-    }
+// The whole digest reads the source in pieces of 1 MiB: sizes around a
+// piece's end come out as one digest of every byte.
+TEST_F(EngineDigestTest, WholeDigestOfASourceTakesEveryByteOnce) {
+  std::string bytes(2 * 1048576 + 3, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  for (const size_t size :
+       {size_t{0}, size_t{1}, size_t{1048575}, size_t{1048576}, size_t{1048577}, bytes.size()}) {
     std::string whole;
-    ASSERT_TRUE(FileDigestText(file, whole));
-    EXPECT_EQ(whole, Hex(bytes.substr(0, c.size)));
-    EXPECT_EQ(std::ftell(file), before);
-    std::fclose(file);
-    std::array<uint8_t, 16> digest{};
-    ASSERT_TRUE(Md5OfFile(path_, digest));
-    EXPECT_EQ(DigestToHex(digest, true), Hex(bytes.substr(0, c.size)));
+    ASSERT_TRUE(SourceDigestText(MemoryReadAtSource(bytes.substr(0, size)), whole)) << size;
+    EXPECT_EQ(whole, Hex(bytes.substr(0, size))) << size;
   }
 }
 
-TEST_F(EngineDigestTest, MissingFilesAndNullHandlesAreRefused) {
-  std::array<uint8_t, 16> digest{};
-  EXPECT_FALSE(Md5OfFile(path_ + ".missing", digest));
-  std::vector<std::string> digests;
-  EXPECT_FALSE(BlockMd5List(nullptr, 1000, digests));
-  std::string text;
-  EXPECT_FALSE(FileDigestText(nullptr, text));
-}
-
-// A span past 4 GiB of a sparse file is read where it lies, and the file's
-// position (past 4 GiB too) is kept.
+// A span past 4 GiB of a sparse held file is read where it lies.
 TEST_F(EngineDigestTest, ASpanPast32BitOffsetsIsReadWhereItLies) {
-  FILE* file = Write("");
-  ASSERT_NE(file, nullptr);
   const int64_t at = 0x100000005ll;
-  if (!SeekFile64(file, at) || std::fwrite("xyz", 1, 3, file) != 3 || std::fflush(file) != 0) {
-    std::fclose(file);
-    GTEST_SKIP() << "no sparse file past 4 GiB here";
+  {
+    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+    file.seekp(at);
+    file.write("xyz", 3);
+    file.flush();
+    if (!file) GTEST_SKIP() << "no sparse file past 4 GiB here";
   }
+  std::string error;
+  const std::unique_ptr<HeldFile> held = HeldFile::OpenForReading(AnsiToWide(path_), error);
+  ASSERT_TRUE(held) << error;
   std::vector<char> buffer;
   std::string text;
-  EXPECT_TRUE(RangeDigestText(file, static_cast<uint64_t>(at), 3, buffer, text));
+  EXPECT_TRUE(RangeDigestText(*held, static_cast<uint64_t>(at), 3, buffer, text));
   EXPECT_EQ(text, Hex("xyz"));
-  EXPECT_TRUE(RangeDigestText(file, static_cast<uint64_t>(at) - 2, 2, buffer, text));
+  EXPECT_TRUE(RangeDigestText(*held, static_cast<uint64_t>(at) - 2, 2, buffer, text));
   EXPECT_EQ(text, Hex(std::string(2, '\0')));
-  EXPECT_EQ(TellFile64(file), at + 3);
-  std::fclose(file);
+  EXPECT_FALSE(RangeDigestText(*held, static_cast<uint64_t>(at) + 1, 3, buffer, text));
 }
 
 // A held target read back once against the block digests: one verdict per

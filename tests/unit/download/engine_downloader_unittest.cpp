@@ -57,12 +57,4 @@ TEST(EngineDownloaderTest, DescriptorsThatDoNotLoadFailWithEvent4) {
   }
 }
 
-TEST(EngineDownloaderTest, MissingDescriptorFileIsALoadError) {
-  DownloaderCurl downloader;
-  EXPECT_EQ(downloader.StartFromFile(L"/nonexistent/descriptor.xml", "/nonexistent/target"),
-            kE_INVALIDARG);
-  EXPECT_EQ(downloader.GetErrorCode(), static_cast<int32_t>(DownloadError::ConfigLoadError));
-  EXPECT_EQ(downloader.GetState(), kStateFailed);
-}
-
 }  // namespace

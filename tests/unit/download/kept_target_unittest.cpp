@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "download/file_digest.h"
+#include "support/memory_read_at_source.h"
 #include "system/md5.h"
-#include "system/memory_read_at_source.h"
 #include "unit/download/fetch_span_text.h"
 
 namespace {

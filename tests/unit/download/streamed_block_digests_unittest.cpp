@@ -72,14 +72,12 @@ TEST(StreamedBlockDigestsTest, BlockResultsFollowWhoWroteWhatInWhichOrder) {
     for (const Write& write : test.writes)
       digests.OnWrite(write.writer, write.offset, write.bytes.data(), write.bytes.size());
     ASSERT_EQ(digests.BlockCount(), test.expected.size());
-    bool allGood = true, anyBad = false;
+    bool allGood = true;
     for (size_t k = 0; k < test.expected.size(); ++k) {
       EXPECT_EQ(digests.BlockResult(k), test.expected[k]) << "block " << k;
       allGood = allGood && test.expected[k] == Result::kGood;
-      anyBad = anyBad || test.expected[k] == Result::kBad;
     }
     EXPECT_EQ(digests.AllGood(), allGood);
-    EXPECT_EQ(digests.AnyBad(), anyBad);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "system/text_convert.h"
@@ -27,12 +29,10 @@ class TargetFileTest : public testing::Test {
   }
   std::string ReadBack(int64_t offset, size_t length) const {
     std::string bytes(length, '\0');
-    FILE* file = std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) return "";
-    const bool seeked = SeekFile64(file, offset);
-    const size_t got = seeked ? std::fread(&bytes[0], 1, length, file) : 0;
-    std::fclose(file);
-    bytes.resize(got);
+    std::ifstream file(path_, std::ios::binary);
+    file.seekg(offset);
+    file.read(&bytes[0], static_cast<std::streamsize>(length));
+    bytes.resize(file ? length : static_cast<size_t>(file.gcount()));
     return bytes;
   }
   std::string folder_;
@@ -80,10 +80,7 @@ TEST_F(TargetFileTest, OffsetsPast32BitsAreWrittenWhereTheyBelong) {
   EXPECT_TRUE(file.Flush(error)) << error;
   EXPECT_EQ(file.Close(), 0);
   for (int64_t offset : offsets) EXPECT_EQ(ReadBack(offset, 3), "xyz") << offset;
-  FILE* read = std::fopen(path_.c_str(), "rb");
-  ASSERT_NE(read, nullptr);
-  EXPECT_EQ(FileLength64(read), 0x100000008ll);
-  std::fclose(read);
+  EXPECT_EQ(std::filesystem::file_size(path_), 0x100000008ull);
 }
 
 TEST_F(TargetFileTest, WritesWithoutAnOpenFileFail) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "install/package_header.h"
 #include "install/package_unpack.h"
+#include "system/held_file.h"
 #include "system/md5.h"
 #include "system/text_convert.h"
 #include "unit/install/package_test_support.h"
@@ -124,10 +126,10 @@ TEST_F(OrvanePackTest, BuildInspectExtractRoundTrip) {
 
     // The setup's reader in this process takes it as well.
     const std::string installed = root_ + (store ? "/installed-stored" : "/installed");
-    EXPECT_EQ(UnpackPackage(AnsiToWide(package).c_str(), nullptr, AnsiToWide(installed).c_str(),
-                            true, false)
-                  .code,
-              kS_OK);
+    std::string error;
+    const std::unique_ptr<HeldFile> held = HeldFile::OpenForReading(AnsiToWide(package), error);
+    ASSERT_TRUE(held) << error;
+    EXPECT_EQ(UnpackPackage(*held, nullptr, AnsiToWide(installed).c_str(), false).code, kS_OK);
     EXPECT_EQ(ReadTree(installed), ReadTree(src_));
   }
 }

@@ -16,11 +16,12 @@
 #include "install/install_error.h"
 #include "install/uninstall_key.h"
 #include "install/unpack_events.h"
+#include "support/memory_read_at_source.h"
+#include "system/held_file.h"
 #include "system/host/shell_record.h"
 #include "system/processes.h"
 #include "system/shell_link.h"
 #include "unit/config/test_product_config.h"
-#include "unit/install/memory_source.h"
 #include "unit/install/package_test_support.h"
 #include "unit/system/machine_test_support.h"
 
@@ -355,9 +356,18 @@ std::string MakeProductPackage(const std::string& root, bool escaping) {
   return package;
 }
 
+// The package file held open for reading, as the setup hands over what it
+// verified.
+void HoldPackage(InstallChoices& choices, const std::string& path) {
+  std::string error;
+  choices.package = HeldFile::OpenForReading(AnsiToWide(path), error);
+  ASSERT_TRUE(choices.package) << error;
+  choices.packagePath = AnsiToWide(path);
+}
+
 TEST_F(PackageInstallerTest, InstallationRunsItsStepsInOrder) {
   InstallChoices choices;
-  choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
+  HoldPackage(choices, MakeProductPackage(root_, false));
   choices.programFolder = AnsiToWide(folder_);
   choices.desktopShortcut = true;
   choices.joinPlan = false;
@@ -437,7 +447,7 @@ TEST_F(PackageInstallerTest, InstallationRunsItsStepsInOrder) {
 
 TEST_F(PackageInstallerTest, FailedUnpackingStopsBeforeShortcutsAndRegistration) {
   InstallChoices choices;
-  choices.packagePath = AnsiToWide(MakeProductPackage(root_, true));
+  HoldPackage(choices, MakeProductPackage(root_, true));
   choices.programFolder = AnsiToWide(folder_);
   DeleteUninstallKey("Test Product");
   auto installer = Installer(choices);
@@ -487,7 +497,7 @@ TEST_F(PackageInstallerTest, ACancelDuringTheUnpackingStopsAtTheNextFile) {
     const std::map<std::string, std::string> before = ReadTree(folder_);
     std::atomic<bool> cancel{false};
     InstallChoices choices;
-    choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
+    HoldPackage(choices, MakeProductPackage(root_, false));
     choices.programFolder = AnsiToWide(folder_);
     choices.cancelled = [&cancel] { return cancel.load(); };
     RecordingObserver window;
@@ -536,7 +546,7 @@ TEST_F(PackageInstallerTest, ACancelLeavesWhatOthersAddedMeanwhile) {
   fs::remove_all(MachineFolder("AppData") + "/Brand");
   std::atomic<bool> cancel{false};
   InstallChoices choices;
-  choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
+  HoldPackage(choices, MakeProductPackage(root_, false));
   choices.programFolder = AnsiToWide(folder_);
   choices.cancelled = [&cancel] { return cancel.load(); };
   RecordingObserver window;
@@ -560,7 +570,7 @@ TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
   const std::string package = MakeProductPackage(root_, false);
   const std::string bytes = ReadBytes(package);
   InstallChoices choices;
-  choices.package = std::make_shared<MemorySource>(bytes);
+  choices.package = std::make_shared<MemoryReadAtSource>(bytes);
   fs::remove(package);
   choices.packagePath = AnsiToWide(package);
   choices.programFolder = AnsiToWide(folder_);
@@ -573,9 +583,23 @@ TEST_F(PackageInstallerTest, TheHeldPackageIsWhatIsUnpacked) {
   DeleteUninstallKey("Test Product");
 }
 
-TEST_F(PackageInstallerTest, MissingChosenFolderBecomesTheDefaultOne) {
+// Without a held package nothing is read: the name alone is never opened,
+// even where a package lies under it.
+TEST_F(PackageInstallerTest, WithoutAHeldPackageNothingIsOpenedByName) {
   InstallChoices choices;
   choices.packagePath = AnsiToWide(MakeProductPackage(root_, false));
+  choices.programFolder = AnsiToWide(folder_);
+  auto installer = Installer(choices);
+  const InstallResult result = installer->Unpack();
+  EXPECT_EQ(result.status, InstallStatus::kFailed);
+  EXPECT_EQ(result.error, kInstallPointNull);
+  EXPECT_EQ(result.errorName, "PointNull");
+  EXPECT_FALSE(fs::exists(folder_ + "/test.exe"));
+}
+
+TEST_F(PackageInstallerTest, MissingChosenFolderBecomesTheDefaultOne) {
+  InstallChoices choices;
+  HoldPackage(choices, MakeProductPackage(root_, false));
   choices.programFolder = AnsiToWide(root_ + "/NotThere");
   auto installer = Installer(choices);
   LogCapture log;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "install/package_header.h"
+#include "lib/package_header_writer.h"
 #include "system/host/machine_root.h"
 
 namespace package_test {
@@ -94,10 +95,10 @@ inline std::string FakeUninstaller(size_t size = 1000) {
 inline std::string LayOutPackage(const std::string& uninstaller, const std::string& archive,
                                  PackageHeader header = PackageHeader()) {
   const uint64_t headerOffset = uninstaller.size();
-  header.SetUninstallerOffset(0);
-  header.SetUninstallerSize(static_cast<uint32_t>(uninstaller.size()));
-  header.SetArchiveOffset(headerOffset + kPackageHeaderSize);
-  header.SetArchiveSize(archive.size());
+  SetUninstallerOffset(header, 0);
+  SetUninstallerSize(header, static_cast<uint32_t>(uninstaller.size()));
+  SetArchiveOffset(header, headerOffset + kPackageHeaderSize);
+  SetArchiveSize(header, archive.size());
   std::string package = uninstaller;
   WriteLittleEndian64(reinterpret_cast<uint8_t*>(&package[kPackageHeaderOffsetPosition]),
                       headerOffset);

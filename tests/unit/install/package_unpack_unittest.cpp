@@ -4,15 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "install/install_error.h"
 #include "install/package_header.h"
-#include "system/memory_read_at_source.h"
+#include "lib/package_header_writer.h"
+#include "support/memory_read_at_source.h"
+#include "system/held_file.h"
 #include "unit/install/package_test_support.h"
 #include "unit/system/machine_test_support.h"
 
@@ -37,17 +39,21 @@ class PackageUnpackTest : public ::testing::Test {
     fs::remove_all(MachineFolder("Temp"));
   }
 
-  HResult Unpack(const std::string& package, const char* folder, bool removeTemp = true,
-                 bool writeUninstaller = true) {
-    const std::wstring packagePath = AnsiToWide(package);
+  // Unpacks the package file as the installation does: held open for
+  // reading, every byte read through the held handle.
+  HResult Unpack(const std::string& package, const char* folder, bool writeUninstaller = true) {
+    std::string error;
+    const std::unique_ptr<HeldFile> held = HeldFile::OpenForReading(AnsiToWide(package), error);
+    EXPECT_TRUE(held) << error;
+    if (!held) return kE_FAIL;
     const std::wstring programFolder = folder == nullptr ? L"" : AnsiToWide(folder);
     last_ = UnpackPackage(
-        packagePath.c_str(),
+        *held,
         [this](int code, int value, void* unused) {
           EXPECT_EQ(unused, nullptr);
           events_.emplace_back(code, value);
         },
-        folder == nullptr ? nullptr : programFolder.c_str(), removeTemp, writeUninstaller);
+        folder == nullptr ? nullptr : programFolder.c_str(), writeUninstaller);
     return last_.code;
   }
 
@@ -81,7 +87,7 @@ class PackageUnpackTest : public ::testing::Test {
 
 TEST_F(PackageUnpackTest, UnpacksTheArchiveAndWritesTheUninstallerBeside) {
   PackageHeader header;
-  ASSERT_TRUE(header.SetText(PackageText::kFolderName, "Orvane Downloader"));
+  ASSERT_TRUE(SetHeaderText(header, PackageText::kFolderName, "Orvane Downloader"));
   const std::string package = WritePackage(LayOutPackage(uninstaller_, archive_, header));
   LogCapture log;
   ASSERT_EQ(Unpack(package, folder_.c_str()), kS_OK);
@@ -114,12 +120,11 @@ TEST_F(PackageUnpackTest, UnpacksTheArchiveAndWritesTheUninstallerBeside) {
   EXPECT_TRUE(ReadTree(MachineFolder("Temp")).empty());
 }
 
-// Without the uninstaller flag no uninstaller is written; whatever the
-// remove-temporary flag says, nothing temporary is made (the archive is read
-// in place, never copied out).
+// Without the uninstaller flag no uninstaller is written; nothing temporary
+// is made (the archive is read in place, never copied out).
 TEST_F(PackageUnpackTest, UninstallerOnlyOnRequestAndNoCopyOfTheArchiveAnywhere) {
   const std::string package = WritePackage(LayOutPackage(uninstaller_, archive_));
-  ASSERT_EQ(Unpack(package, folder_.c_str(), false, false), kS_OK);
+  ASSERT_EQ(Unpack(package, folder_.c_str(), false), kS_OK);
   EXPECT_FALSE(fs::exists(folder_ + "/uninstall.exe"));
   EXPECT_FALSE(fs::exists(folder_ + "/uninstall.exe.bin"));
   EXPECT_EQ(ReadBytes(folder_ + "/readme.txt"), "read me\n");
@@ -133,7 +138,7 @@ TEST_F(PackageUnpackTest, PackageSourceIsReadOnlyThroughItself) {
   const MemoryReadAtSource package(bytes);
   ASSERT_EQ(UnpackPackage(
                 package, [this](int code, int value, void*) { events_.emplace_back(code, value); },
-                AnsiToWide(folder_).c_str(), true, true)
+                AnsiToWide(folder_).c_str(), true)
                 .code,
             kS_OK);
   auto tree = ReadTree(folder_);
@@ -147,7 +152,7 @@ TEST_F(PackageUnpackTest, PackageSourceIsReadOnlyThroughItself) {
 
 TEST_F(PackageUnpackTest, WithoutFolderTheHeaderNamesOneBelowProgramFiles) {
   PackageHeader header;
-  ASSERT_TRUE(header.SetText(PackageText::kFolderName, "Orvane Test Product"));
+  ASSERT_TRUE(SetHeaderText(header, PackageText::kFolderName, "Orvane Test Product"));
   const std::string package = WritePackage(LayOutPackage(uninstaller_, archive_, header));
   LogCapture log;
   ASSERT_EQ(Unpack(package, nullptr), kS_OK);
@@ -186,33 +191,16 @@ TEST_F(PackageUnpackTest, ALinkPlantedAtTheUninstallerIsNotWrittenThrough) {
   }
 }
 
-TEST_F(PackageUnpackTest, NoPackagePathAndMissingFile) {
-  last_ = UnpackPackage(
-      nullptr, [this](int c, int v, void*) { events_.emplace_back(c, v); }, nullptr, true, true);
-  EXPECT_EQ(last_.code, kE_POINTER);
-  EXPECT_TRUE(events_.empty());
-  EXPECT_EQ(last_.error, kInstallPointNull);
-  EXPECT_EQ(InstallErrorName(last_.error), "PointNull");
-
-  LogCapture log;
-  EXPECT_EQ(Unpack(root_ + "/missing.exe", folder_.c_str()), kE_FAIL);
-  EXPECT_EQ(events_, (std::vector<Event>{{kUnpackStarted, 0}, {kUnpackFailed, 10001}}));
-  EXPECT_EQ(last_.error, ENOENT);
-  EXPECT_EQ(InstallErrorName(last_.error), std::to_string(ENOENT));
-  EXPECT_TRUE(Logged(log, "Open file error " + std::to_string(ENOENT) + ".\n"));
-  EXPECT_FALSE(fs::exists(folder_));
-}
-
 // The offset word at 32 may point at most 4096 bytes before the end: the
 // header at the very end is read; one byte later is an OffsetError and no
 // folder is touched.
 TEST_F(PackageUnpackTest, HeaderOffsetMustLeaveRoomForTheWholeHeader) {
   // Uninstaller, archive, header last.
   PackageHeader header;
-  header.SetUninstallerOffset(0);
-  header.SetUninstallerSize(static_cast<uint32_t>(uninstaller_.size()));
-  header.SetArchiveOffset(uninstaller_.size());
-  header.SetArchiveSize(archive_.size());
+  SetUninstallerOffset(header, 0);
+  SetUninstallerSize(header, static_cast<uint32_t>(uninstaller_.size()));
+  SetArchiveOffset(header, uninstaller_.size());
+  SetArchiveSize(header, archive_.size());
   std::string bytes = uninstaller_ + archive_;
   const uint64_t headerAt = bytes.size();
   bytes.append(reinterpret_cast<const char*>(header.Data()), kPackageHeaderSize);

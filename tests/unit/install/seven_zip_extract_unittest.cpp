@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "install/archive_entry_name.h"
-#include "install/seven_zip_console.h"
-#include "system/memory_read_at_source.h"
+#include "support/memory_read_at_source.h"
+#include "system/held_file.h"
 #include "system/text_convert.h"
 #include "unit/install/package_test_support.h"
 
@@ -89,10 +90,15 @@ class SevenZipExtractTest : public ::testing::Test {
     out_ = root_ + "/out";
   }
 
+  // The archive file held open for reading, as the installation holds its
+  // package.
   int Extract(const std::string& archive) {
+    std::string error;
+    const std::unique_ptr<HeldFile> held = HeldFile::OpenForReading(AnsiToWide(archive), error);
+    EXPECT_TRUE(held) << error;
+    if (!held) return kSevenZipReadError;
     return ExtractSevenZipArchive(
-        AnsiToWide(archive), AnsiToWide(out_),
-        [this](int percent) { percents_.push_back(percent); }, message_);
+        *held, AnsiToWide(out_), [this](int percent) { percents_.push_back(percent); }, message_);
   }
 
   std::string root_;
@@ -253,7 +259,7 @@ TEST_F(SevenZipExtractTest, LinkInsideTheOutputFolderIsNotFollowed) {
   EXPECT_TRUE(ReadTree(root_ + "/outside").empty());
 }
 
-TEST_F(SevenZipExtractTest, DamagedAndMissingArchivesFail) {
+TEST_F(SevenZipExtractTest, DamagedArchivesFail) {
   WriteBytes(root_ + "/src/a.bin", std::string(5000, 'a'));
   ASSERT_TRUE(MakeArchive(root_ + "/src", root_ + "/a.7z", {"a.bin"}));
   std::string bytes = ReadBytes(root_ + "/a.7z");
@@ -263,7 +269,6 @@ TEST_F(SevenZipExtractTest, DamagedAndMissingArchivesFail) {
   EXPECT_FALSE(fs::exists(out_ + "/a.bin"));
   WriteBytes(root_ + "/text.7z", "not an archive at all");
   EXPECT_EQ(Extract(root_ + "/text.7z"), kSevenZipNotArchive);
-  EXPECT_EQ(Extract(root_ + "/missing.7z"), kSevenZipReadError);
 }
 
 // The streamed extractor over every method 7-Zip picks for programs and
@@ -445,47 +450,6 @@ TEST_F(SevenZipMethodTableTest, DamagedArchivesFailWithoutWrongFiles) {
   EXPECT_EQ(ReadBytes(out_ + "/prog.exe"), expected.at("prog.exe"));
   EXPECT_FALSE(fs::exists(out_ + "/r.bin"));
   EXPECT_FALSE(fs::exists(out_ + "/sub/deeper/text.txt"));
-}
-
-TEST(SevenZipConsoleTest, CommandLineErrorsAreReportedAsSuch) {
-  const std::string root = Scratch("console");
-  WriteBytes(root + "/src/a.txt", "a");
-  ASSERT_TRUE(MakeArchive(root + "/src", root + "/a.7z", {"a.txt"}));
-  const std::string archive = root + "/a.7z";
-  const std::string output = "-o" + root + "/out";
-  const std::string missing = root + "/none.7z";
-  const struct {
-    std::vector<const char*> argv;
-    int exitCode;
-  } cases[] = {
-      {{"setup.exe", "x", archive.c_str(), output.c_str()}, kSevenZipExitOk},
-      {{"setup.exe", "x", archive.c_str(), output.c_str(), "-psecret", "-y"}, kSevenZipExitOk},
-      {{"setup.exe", "a", archive.c_str(), output.c_str()}, kSevenZipExitCommandLine},
-      {{"setup.exe", "x", archive.c_str()}, kSevenZipExitCommandLine},
-      {{"setup.exe", "x", output.c_str()}, kSevenZipExitCommandLine},
-      {{"setup.exe", "x", archive.c_str(), output.c_str(), "-r"}, kSevenZipExitCommandLine},
-      {{"setup.exe", "x", archive.c_str(), "-o"}, kSevenZipExitCommandLine},
-      {{"setup.exe", "x", missing.c_str(), output.c_str()}, kSevenZipExitFatal},
-  };
-  for (const auto& c : cases) {
-    std::vector<int> errors;
-    std::vector<int> positions;
-    SevenZipConsoleCallbacks callbacks;
-    callbacks.progress = [&](int position) { positions.push_back(position); };
-    callbacks.error = [&](int code) { errors.push_back(code); };
-    std::string message;
-    const int exitCode =
-        SevenZipAloneMain(static_cast<int>(c.argv.size()), c.argv.data(), callbacks, &message);
-    EXPECT_EQ(exitCode, c.exitCode) << c.argv.size() << " " << message;
-    if (c.exitCode == kSevenZipExitOk) {
-      EXPECT_TRUE(errors.empty());
-      EXPECT_EQ(positions, std::vector<int>{100});
-      EXPECT_EQ(ReadBytes(root + "/out/a.txt"), "a");
-    } else {
-      EXPECT_EQ(errors.size(), 1u);
-      EXPECT_FALSE(message.empty());
-    }
-  }
 }
 
 }  // namespace

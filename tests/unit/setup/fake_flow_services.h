@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "download/descriptor_writer.h"
+#include "lib/descriptor_writer.h"
 #include "setup/flow_services.h"
 #include "setup/setup_services.h"
 #include "stats/json_doc.h"
+#include "support/memory_read_at_source.h"
 #include "system/install_log.h"
-#include "unit/install/memory_source.h"
 
 namespace setup_test {
 
@@ -66,8 +66,6 @@ class FakeEngine : public IDownloader {
     thread_ = std::thread([this] { Run(); });
     return kS_OK;
   }
-  HResult StartFromUrl(const std::string&, const std::string&) override { return kE_FAIL; }
-  HResult StartFromFile(const std::wstring&, const std::string&) override { return kE_FAIL; }
   HResult BeginDownload(const DownloadItem&) override { return kE_FAIL; }
   HResult Stop() override {
     ++log_.stopped;
@@ -83,7 +81,6 @@ class FakeEngine : public IDownloader {
     return std::make_shared<const ProgressSnapshot>();
   }
   int32_t GetState() override { return state_; }
-  void SetProxy(const ProxySettings&) override {}
   bool IsUsingFallback() override { return false; }
   int32_t GetErrorCode() override { return script_.errorCode; }
   std::string GetErrorText() override { return "err"; }
@@ -97,7 +94,7 @@ class FakeEngine : public IDownloader {
   void GetFallbackRecords(std::vector<FallbackUseRecord>&) override {}
   std::unique_ptr<IReadAtSource> TakeVerifiedFile() override {
     if (state_ != kStateFinished || !log_.fileThere) return nullptr;
-    auto file = std::make_unique<MemorySource>("package");
+    auto file = std::make_unique<MemoryReadAtSource>("package");
     log_.handedOver = file.get();
     return file;
   }

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "config/localized_text.h"
-#include "download/descriptor_writer.h"
 #include "download/error_codes.h"
 #include "install/uninstall_key.h"
+#include "lib/descriptor_writer.h"
 #include "setup/pre_install_checks.h"
 #include "setup/setup_services.h"
+#include "support/memory_read_at_source.h"
 #include "system/install_log.h"
-#include "unit/install/memory_source.h"
 #include "unit/setup/fake_flow_services.h"
 #include "unit/setup/scripted_window.h"
 #include "unit/system/machine_test_support.h"

@@ -1,4 +1,4 @@
-#include "system/command_line.h"
+#include "system/host/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-// The read-at sources: bytes in memory, a file opened by path, and a window
+// The read-at sources: bytes in memory, a held file, and a window
 // of another source (the archive inside a package). A read is whole or
 // refused; nothing is read past a source's end.
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <memory>
 #include <string>
 
+#include "support/memory_read_at_source.h"
 #include "system/file_io.h"
-#include "system/file_read_at_source.h"
+#include "system/held_file.h"
 #include "system/host/machine_root.h"
-#include "system/memory_read_at_source.h"
 #include "system/text_convert.h"
 #include "system/window_read_at_source.h"
 
@@ -50,10 +50,10 @@ TEST(ReadAtSourceTest, MemoryFileAndWindowReadTheSameBytes) {
 
   const std::wstring path = AnsiToWide(MachineRoot() + "/digits.bin");
   ASSERT_TRUE(WriteWholeFile(path, "0123456789"));
-  FileReadAtSource file;
-  int error = 0;
-  ASSERT_TRUE(file.Open(path, error));
-  ExpectDigits(file, "file");
+  std::string error;
+  const std::unique_ptr<HeldFile> file = HeldFile::OpenForReading(path, error);
+  ASSERT_TRUE(file) << error;
+  ExpectDigits(*file, "held file");
 
   // "0123456789" inside a larger source, and a window of that window.
   const MemoryReadAtSource package("ab0123456789cd");
@@ -86,14 +86,10 @@ TEST(ReadAtSourceTest, WindowBeyondItsBaseIsInvalidAndEmpty) {
   }
 }
 
-TEST(ReadAtSourceTest, MissingFileIsNotOpenedAndReadsNothing) {
-  FileReadAtSource file;
-  int error = 0;
-  EXPECT_FALSE(file.Open(AnsiToWide(MachineRoot() + "/none.bin"), error));
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_EQ(file.Size(), 0u);
-  char byte = 0;
-  EXPECT_FALSE(file.ReadAt(0, &byte, 1));
+TEST(ReadAtSourceTest, MissingFileIsNotOpened) {
+  std::string error;
+  EXPECT_EQ(HeldFile::OpenForReading(AnsiToWide(MachineRoot() + "/none.bin"), error), nullptr);
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

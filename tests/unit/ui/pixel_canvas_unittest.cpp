@@ -1,4 +1,4 @@
-#include "ui/pixel_canvas.h"
+#include "support/pixel_canvas.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/pixel_canvas.h"
+#include "support/pixel_canvas.h"
 #include "ui/skin_canvas.h"
 
 class ScriptedWindow : public ISkinWindow {

@@ -25,6 +25,7 @@
 #include "download/downloader.h"
 #include "download/error_codes.h"
 #include "download/mirror_url.h"
+#include "system/file_io.h"
 #include "system/install_log.h"
 #include "system/md5.h"
 #include "system/platform_misc.h"
@@ -162,7 +163,7 @@ struct DownloaderDeleter {
 
 }  // namespace
 
-// StartFromFile with the wrapper's descriptor: the survey keeps both mirrors,
+// The wrapper's descriptor, as the setup starts it: the survey keeps both mirrors,
 // the corrupt first block fails its digest and is fetched again, and
 // the target verifies (event 5 with the full size, error 0, same MD5).
 TEST(EngineThreadedWin32Test, DownloadsAndRepairsFromTwoLoopbackMirrors) {
@@ -186,15 +187,15 @@ TEST(EngineThreadedWin32Test, DownloadsAndRepairsFromTwoLoopbackMirrors) {
   EndWatcher watcher;
   ASSERT_EQ(downloader->SetCallback(watcher.Callback()), kS_OK);
 
-  // StartFromFile runs the survey on this thread, then the transfers on the
-  // engine's own.
-  ASSERT_EQ(downloader->StartFromFile(AnsiToWide(descriptor), WideToAnsi(target)), kS_OK)
-      << "error " << DownloadErrorName(downloader->GetErrorCode());
+  // The survey and the transfers run on the engine's own threads.
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(AnsiToWide(descriptor), text)) << descriptor;
+  ASSERT_EQ(downloader->StartFromText(text.data(), text.size(), target), kS_OK);
+
+  ASSERT_TRUE(watcher.Wait(std::chrono::seconds(300))) << "no event 4 or 5 within 300 s";
   std::vector<MirrorRecord> used;
   downloader->GetUsedUrls(used);
   EXPECT_EQ(used.size(), 2u) << "the survey did not keep both mirrors";
-
-  ASSERT_TRUE(watcher.Wait(std::chrono::seconds(300))) << "no event 4 or 5 within 300 s";
   EXPECT_EQ(watcher.Event(), kEventFinished)
       << "error " << DownloadErrorName(downloader->GetErrorCode()) << ", curl error "
       << downloader->GetCurlError() << ", last failed link " << downloader->GetLastFailLink();

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "install/package_installer.h"
 #include "system/com_scope.h"
 #include "system/folder_tree.h"
+#include "system/held_file.h"
 #include "system/install_log.h"
 #include "system/processes.h"
 #include "system/shell_link.h"
@@ -135,6 +137,12 @@ int Install(const std::vector<std::wstring>& args) {
     PrintLine("option " + ToUtf8(args.back()) + " needs a value");
     return 2;
   }
+
+  // The package held open for reading, as the setup holds what it verified.
+  std::string openError;
+  std::shared_ptr<HeldFile> package = HeldFile::OpenForReading(args[0], openError);
+  if (!package) return Fail("cannot open the package: " + openError);
+  choices.package = std::move(package);
 
   GetLog().SetLineSink(&PrintLogLine);
   // The window loads its texts when it opens, before any installation.

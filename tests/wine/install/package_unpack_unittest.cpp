@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "install/install_error.h"
 #include "install/package_header.h"
 #include "install/unpack_events.h"
+#include "lib/package_header_writer.h"
+#include "system/held_file.h"
 #include "system/read_at_source.h"
 
 namespace fs = std::filesystem;
@@ -72,9 +75,9 @@ std::string LayOutPackage(const std::string& archive) {
   uninstaller[1] = 'Z';
   for (size_t i = 64; i < uninstaller.size(); ++i) uninstaller[i] = static_cast<char>(i);
   PackageHeader header;
-  header.SetUninstallerSize(static_cast<uint32_t>(uninstaller.size()));
-  header.SetArchiveOffset(uninstaller.size() + kPackageHeaderSize);
-  header.SetArchiveSize(archive.size());
+  SetUninstallerSize(header, static_cast<uint32_t>(uninstaller.size()));
+  SetArchiveOffset(header, uninstaller.size() + kPackageHeaderSize);
+  SetArchiveSize(header, archive.size());
   WriteLittleEndian64(reinterpret_cast<uint8_t*>(&uninstaller[kPackageHeaderOffsetPosition]),
                       uninstaller.size());
   return uninstaller +
@@ -100,10 +103,13 @@ class PackageUnpackWin32Test : public ::testing::Test {
     const fs::path package = root_ / L"package.exe";
     std::ofstream(package, std::ios::binary | std::ios::trunc) << LayOutPackage(archive);
     events_.clear();
+    std::string error;
+    const std::unique_ptr<HeldFile> held = HeldFile::OpenForReading(package.wstring(), error);
+    EXPECT_TRUE(held) << error;
+    if (!held) return kE_FAIL;
     last_ = UnpackPackage(
-        package.wstring().c_str(),
-        [this](int code, int value, void*) { events_.emplace_back(code, value); },
-        folder.wstring().c_str(), true, true);
+        *held, [this](int code, int value, void*) { events_.emplace_back(code, value); },
+        folder.wstring().c_str(), true);
     return last_.code;
   }
 
@@ -188,12 +194,12 @@ TEST_F(PackageUnpackWin32Test, TheLargestUninstallerSizeIsRefusedNotWrapped) {
   std::string package = LayOutPackage(Bytes(kGoodArchive, sizeof kGoodArchive));
   PackageHeader header;
   std::copy(package.begin() + 512, package.begin() + 512 + kPackageHeaderSize, header.Data());
-  header.SetUninstallerSize(0xFFFFFFFFu);
+  SetUninstallerSize(header, 0xFFFFFFFFu);
   std::copy(header.Data(), header.Data() + kPackageHeaderSize, package.begin() + 512);
   const LongSource source(package);
   const fs::path folder = root_ / L"Program";
   const UnpackResult result = UnpackPackage(
-      source, [](int, int, void*) {}, folder.wstring().c_str(), true, true);
+      source, [](int, int, void*) {}, folder.wstring().c_str(), true);
   EXPECT_EQ(result.code, kE_FAIL);
   EXPECT_EQ(result.error, kInstallMallocError);
   EXPECT_FALSE(fs::exists(folder / L"uninstall.exe"));

@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "install/seven_zip_extract.h"
 #include "system/folder_tree.h"
+#include "system/held_file.h"
 
 namespace fs = std::filesystem;
 
@@ -79,9 +81,11 @@ TEST_F(FolderLinksWin32Test, LinkCheckSeesPlantedLinksOnly) {
 // An archive with "sub/x.txt" unpacked into a program folder whose "sub" is
 // a link: refused as unsafe, nothing written through the link.
 TEST_F(FolderLinksWin32Test, ExtractionRefusesALinkInTheProgramFolder) {
-  const std::wstring archive = root_ + L"\\sub-x.7z";
   std::string message;
-  const int result = ExtractSevenZipArchive(archive, root_ + L"\\program", nullptr, message);
+  const std::unique_ptr<HeldFile> archive =
+      HeldFile::OpenForReading(root_ + L"\\sub-x.7z", message);
+  ASSERT_TRUE(archive) << message;
+  const int result = ExtractSevenZipArchive(*archive, root_ + L"\\program", nullptr, message);
   EXPECT_EQ(result, kSevenZipUnsafeEntry) << message;
   EXPECT_NE(message.find("Link in the way : "), std::string::npos) << message;
   ExpectOutsideIntact();

@@ -1,4 +1,5 @@
-// Splitting a Windows command line into arguments.
+// Splitting a Windows command line into arguments: how the host stand-in
+// starts a program the way Windows would hand it its parameters.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "download/descriptor_fetch.h"
+#include "descriptor_fetch.h"
 
 #include <curl/curl.h>
 
@@ -8,6 +8,8 @@
 #include "download/range_transfer.h"
 #include "system/curl_handle.h"
 #include "system/curl_tls.h"
+#include "system/file_io.h"
+#include "system/text_convert.h"
 
 namespace {
 
@@ -72,4 +74,18 @@ int DescriptorFetch::Attempt(const std::atomic<bool>& cancel, const ProxySetting
   // An error page is never a descriptor.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   return PerformTransfer(curl, options);
+}
+
+int FetchDescriptor(const std::string& url, const std::string& path, std::string& text) {
+  DescriptorFetch fetch(url, path);
+  if (!fetch.Open()) return CURLE_FAILED_INIT;
+  const std::atomic<bool> never{false};
+  int result = CURLE_FAILED_INIT;
+  for (int attempt = 0; attempt < kDescriptorFetchAttempts; ++attempt) {
+    result = fetch.Attempt(never, ProxySettings());
+    if (result == CURLE_OK || result == CURLE_FAILED_INIT) break;
+  }
+  fetch.Close();
+  if (result != CURLE_OK) return result;
+  return ReadWholeFile(AnsiToWide(path), text) ? CURLE_OK : CURLE_FAILED_INIT;
 }

@@ -1,4 +1,5 @@
-// Bytes in memory as a package source (the held package of the tests).
+// Bytes held in memory as a read-at source: an archive or a package made in
+// a test, handed to the code that reads the held package.
 #pragma once
 #include <cstring>
 #include <string>
@@ -6,13 +7,14 @@
 
 #include "system/read_at_source.h"
 
-class MemorySource : public IReadAtSource {
+class MemoryReadAtSource : public IReadAtSource {
  public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryReadAtSource(std::string bytes) : bytes_(std::move(bytes)) {}
+
   uint64_t Size() const override { return bytes_.size(); }
   bool ReadAt(uint64_t offset, void* buffer, size_t length) const override {
     if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
+    if (length > 0) std::memcpy(buffer, bytes_.data() + offset, length);
     return true;
   }
 

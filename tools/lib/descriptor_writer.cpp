@@ -1,4 +1,4 @@
-#include "download/descriptor_writer.h"
+#include "lib/descriptor_writer.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <cctype>

@@ -1,8 +1,7 @@
-// The descriptor fetch of StartFromUrl: the descriptor at a URL fetched into
-// a file beside the target, one attempt at a time, each into a fresh file
-// over a fresh transfer (an attempt after a failed one starts from nothing).
-// Not thread-safe: the engine calls it under its lock or from the one fetch
-// thread.
+// The descriptor at a URL fetched into a file beside the target, one attempt
+// at a time, each into a fresh file over a fresh transfer (an attempt after a
+// failed one starts from nothing). The setup carries its descriptors; only
+// this tool fetches one.
 #pragma once
 #include <atomic>
 #include <cstdio>
@@ -38,3 +37,12 @@ class DescriptorFetch {
   FILE* file_ = nullptr;
   bool written_ = false;
 };
+
+// Attempts of FetchDescriptor.
+constexpr int kDescriptorFetchAttempts = 3;
+
+// Fetches the descriptor at `url` into `path` (up to kDescriptorFetchAttempts
+// attempts, through the system's proxy for the URL) and reads it into
+// `text`. The libcurl result of the last attempt: CURLE_OK when `text` holds
+// the descriptor, CURLE_FAILED_INIT when the file could not be made or read.
+int FetchDescriptor(const std::string& url, const std::string& path, std::string& text);

@@ -1,4 +1,4 @@
-#include "system/command_line.h"
+#include "system/host/command_line.h"
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
   std::vector<std::wstring> arguments;
