@@ -71,9 +71,19 @@ CURLcode PerformSurveyTransfer(CURL* curl, const TransferOptions& options, const
     if (result == CURLE_OK) break;
     const bool again = attempt == 1 && TlsSessionFailed(options.url, result) &&
                        (options.cancel == nullptr || !*options.cancel);
-    WriteLog("Download : %s %s failed, curl code %d (%s)%s.\n", what, options.url.c_str(),
-             static_cast<int>(result), error[0] != '\0' ? error : curl_easy_strerror(result),
-             again ? ", asked once more" : "");
+    // The moments tell a slow handshake (a time-out) from one that failed.
+    curl_off_t connectedUs = 0;
+    curl_off_t tlsReadyUs = 0;
+    curl_off_t totalUs = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &tlsReadyUs);
+    curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &totalUs);
+    WriteLog(
+        "Download : %s %s failed, curl code %d (%s) after %d ms (connected %d ms, TLS %d ms)%s.\n",
+        what, options.url.c_str(), static_cast<int>(result),
+        error[0] != '\0' ? error : curl_easy_strerror(result), static_cast<int>(totalUs / 1000),
+        static_cast<int>(connectedUs / 1000), static_cast<int>(tlsReadyUs / 1000),
+        again ? ", asked once more" : "");
     if (!again) break;
   }
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));

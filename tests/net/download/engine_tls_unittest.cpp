@@ -224,8 +224,10 @@ TEST_F(EngineTlsTest, ASurveyRequestWhoseTlsSessionFailsIsAskedOnceMore) {
     EXPECT_EQ(answered, c.answered);
     size_t askedAgain = 0;
     size_t failedOverHttps = 0;
-    const std::regex failure(R"(^Download : (flag page|length query of) https://\S+ failed, )"
-                             R"(curl code (35|55|56) \(.+\)(, asked once more)?\.\n$)");
+    const std::regex failure(
+        R"(^Download : (flag page|length query of) https://\S+ failed, )"
+        R"(curl code (35|55|56) \(.+\) after \d+ ms \(connected \d+ ms, TLS \d+ ms\))"
+        R"((, asked once more)?\.\n$)");
     std::smatch parts;
     for (const std::string& line : lines) {
       if (!std::regex_match(line, parts, failure)) continue;
