@@ -38,6 +38,8 @@
 #   run_log_has TEXT, run_wait_log TEXT SECONDS, run_wait_file FILE SECONDS
 #   run_wait_sending         wait (up to a minute) until a mirror has answered
 #                            the engine's first request for the package
+#   run_target_bytes         the bytes of the package written to its target so far
+#   run_wait_target_bytes N SECONDS  wait until at least N bytes are written
 #   run_table_text LANG ID   text ID of the language table LANG (enu, ger, ...)
 #                            as the setup shows it (the site name in place of
 #                            its placeholder)
@@ -290,6 +292,19 @@ run_wait_sending() {
     grep -qsE "^(HEAD|GET) /download/" "$RUN_DIR"/mirror?.log && return 0
     sleep 0.25
   done
+  return 1
+}
+
+# The target is made at its full length at once (a sparse file here): what
+# has been written shows as the blocks it occupies.
+run_target_bytes() {
+  local f
+  f=$(find "$(wine_user_dir)/Downloads/Orvane" -type f ! -name "*.cfg" 2>/dev/null | head -1)
+  [ -n "$f" ] && du -B1 "$f" | cut -f1 || echo 0
+}
+run_wait_target_bytes() { # bytes seconds
+  local i
+  for i in $(seq 1 $(($2 * 4))); do [ "$(run_target_bytes)" -ge "$1" ] && return 0; sleep 0.25; done
   return 1
 }
 

@@ -3,7 +3,9 @@
 #                           programs cannot run at all
 #   wine_prepare            make (once) and start the project's 64-bit prefix,
 #                           with the font replacements (wine_fonts) and user
-#                           folders of its own
+#                           folders of its own, at 96 dpi (wine_reset_dpi)
+#   wine_set_dpi DPI        the prefix's screen DPI (LogPixels), for the next
+#                           programs started
 #   xvfb_start              a virtual display on a free number, unless DISPLAY works
 #   wine_start EXE [ARGS]   start a program in the background (pid in WINE_PID)
 #   wine_wait SECONDS       wait for it to end; 124 on time-out (it is then killed)
@@ -61,9 +63,34 @@ wine_prepare() {
     touch "$WINEPREFIX/.orvane-ready"
   fi
   wine_own_user_folders
+  wine_reset_dpi || return 1
   # Without the replacements texts fall back to Wine's own faces; the
   # programs still run.
   wine_fonts || true
+}
+
+# Wine reads the DPI when its server starts. The server writes the registry
+# when it ends by itself (-w waits for that): one ended with -k keeps the
+# old value.
+wine_set_dpi() { # dpi
+  wineserver -k 2>/dev/null
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 &&
+    wine reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  local rc=$?
+  wineserver -w 2>/dev/null
+  return $rc
+}
+
+# A scenario that changes the DPI sets it back when it ends; one killed
+# from outside cannot, and every later scenario would draw at its scale.
+# The registry files say what the next server starts with: any LogPixels
+# other than 96 (0x60) there is set back.
+wine_reset_dpi() {
+  if grep -h '^"LogPixels"=dword:' "$WINEPREFIX/user.reg" "$WINEPREFIX/system.reg" 2>/dev/null |
+    grep -qv '=dword:00000060'; then
+    wine_log "the prefix was left at another DPI: back to 96"
+    wine_set_dpi 96
+  fi
 }
 
 # The setup asks for the faces "ArialMT" (Latin texts) and "微软雅黑" (the

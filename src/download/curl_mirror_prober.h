@@ -1,6 +1,8 @@
 // The mirror survey's three questions asked over the network: an ICMP echo
 // to the mirror's host, a HEAD request for the file's length, and the
-// capacity flag page (https first, then http). Every request is bounded in
+// capacity flag page (https first, then http). A length query or flag page
+// whose TLS session fails is asked once more over the same scheme, and every
+// failure is logged with libcurl's words for it. Every request is bounded in
 // time, goes through the proxy of the run (the one given, else the system's
 // for the mirror's host), and ends early once `cancel` is set (Stop). No
 // echo is sent to a mirror reached through a proxy.

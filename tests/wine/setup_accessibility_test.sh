@@ -49,16 +49,25 @@ item() { # name role [bit set|clear]...
     shift 2
   done
 }
-keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
+# Keys go to the focused window; what they change is waited for in the
+# walker's answers (`within 10 walked CHECK...`), not for a fixed time, so
+# the keys come well inside the welcome page's 30 s countdown even on a busy
+# machine.
+keys() { xdotool key --delay 150 "$@"; }
+walked() { walk && "$@"; }
 # Announcements (NotifyWinEvent) as a screen reader hears them: the walker
-# listens for SECONDS in the background, its lines in FILE.
-listen() { # file seconds
+# listens for SECONDS in the background, its lines in FILE; `listening`
+# waits until it has hooked the window.
+listen_start() { # file seconds
   rm -f "$1"
   wine "$walker" --listen "$title" "$(winepath -w "$1" 2>/dev/null)" "$2" >/dev/null 2>&1 &
+}
+listening() { # file
   local i
   for i in $(seq 1 60); do grep -q listening "$1" 2>/dev/null && return 0; sleep 0.5; done
   return 1
 }
+listen() { listen_start "$@" && listening "$1"; }
 heard() { # file line-pattern seconds
   local i
   for i in $(seq 1 $(($3 * 2))); do tr -d '\r' <"$1" 2>/dev/null | grep -qE "$2" && return 0; sleep 0.5; done
@@ -81,6 +90,10 @@ run_open_window || exit 1
 check "the window is painted" run_wait_painted "$window"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
 sleep 1
+# The listener starts while the welcome page is walked: both are Wine
+# processes that take their time to start.
+events=$RUN_DIR/events.txt
+listen_start "$events" 60
 check "the walker gets the window's accessible object" walk || { cat "$RUN_DIR/wine.out" | tail -5; exit 1; }
 client_named() { [ "$(tr -d '\r' <"$tree" | awk -F'\t' '$1 == 0 { print $2 "|" $4 }')" = "$ROLE_CLIENT|$title" ]; }
 check "the client: named \"$title\"" client_named
@@ -94,16 +107,14 @@ version() { local row; row=$(row_starting "1.1.4.1"); [ "$(cut -f2 <<<"$row")" =
 check "the version: static text" version
 check "the options' controls are not offered while hidden" bash -c '[ -z "$(awk -F"\t" "\$4 == \"Accept\"" "$0")" ]' "$tree"
 
-events=$RUN_DIR/events.txt
-check "a listener hooks the window's announcements" listen "$events" 15
+check "a listener hooks the window's announcements" listening "$events"
 keys Tab
 check "Tab: the focus on the custom switch is announced" heard "$events" $'^focus\tCustom$' 10
-walk
-check "Tab: the custom switch is focused" item "Custom" $ROLE_CHECK $STATE_FOCUSED set
+check "Tab: the custom switch is focused" within 10 walked item "Custom" $ROLE_CHECK $STATE_FOCUSED set
 check "... and the install button no more" item "Click to Install" $ROLE_BUTTON $STATE_FOCUSED clear
 keys space
-walk
-check "Space: the custom switch is ticked (the options open)" item "Custom" $ROLE_CHECK $STATE_CHECKED set
+check "Space: the custom switch is ticked (the options open)" \
+  within 10 walked item "Custom" $ROLE_CHECK $STATE_CHECKED set
 check "the agreement: a check box, ticked" item "Accept" $ROLE_CHECK $STATE_CHECKED set
 check "its link: a link" item "User License Agreement" $ROLE_LINK
 check "the folder button: a push button named with text 17 (the folder dialog's)" item "$(run_table_text enu 17)" $ROLE_BUTTON
@@ -112,15 +123,14 @@ check "the start-after box: a check box, ticked" item "Start Orvane Downloader w
 check "the join box: a check box" item "Join" $ROLE_CHECK
 check "its link: a link" item "User Experience Improvement Program" $ROLE_LINK
 keys Tab space
-walk
-check "Space on the agreement: unticked" item "Accept" $ROLE_CHECK $STATE_CHECKED clear $STATE_FOCUSED set
+check "Space on the agreement: unticked" \
+  within 10 walked item "Accept" $ROLE_CHECK $STATE_CHECKED clear $STATE_FOCUSED set
 check "... and the install button unavailable" item "Click to Install" $ROLE_BUTTON $STATE_UNAVAILABLE set
 keys space
 # Untick start-after (agreement, link, folder box, folder button, desktop,
 # start-after), so page 2 stays.
 keys Tab Tab Tab Tab Tab space
-walk
-check "start-after unticked by keys" item "Start Orvane Downloader when installation finishes" $ROLE_CHECK $STATE_CHECKED clear $STATE_FOCUSED set
+check "start-after unticked by keys" within 10 walked item "Start Orvane Downloader when installation finishes" $ROLE_CHECK $STATE_CHECKED clear $STATE_FOCUSED set
 # Round to the install button: join, its link, minimize, close, install.
 keys Tab Tab Tab Tab Tab
 values=$RUN_DIR/values.txt
@@ -138,9 +148,7 @@ check "the working page: a progress bar with the percentage (${progress_seen//$'
 check "the progress changes are announced with the percentage" \
   heard "$values" $'^value\t(Downloading setup file|Installing)[^\t]*\t[0-9]+%$' 60
 check "the installation ends on page 2" run_wait_log "Finish(AfterInstall)" 240 || exit 1
-sleep 1
-walk
-check "page 2: the start button" item "Start Orvane Downloader" $ROLE_BUTTON $STATE_UNAVAILABLE clear
+check "page 2: the start button" within 10 walked item "Start Orvane Downloader" $ROLE_BUTTON $STATE_UNAVAILABLE clear
 check "... and no progress bar" bash -c '! cut -f2 "$0" | grep -qx 48' "$tree"
 cp "$tree" "$root/build/screens/accessibility-page2.txt"
 xdotool key Return

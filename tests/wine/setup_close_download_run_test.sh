@@ -27,18 +27,8 @@ run_open_window || exit 1
 run_click_install || exit 1
 check "the download is running" run_wait_sending || exit 1
 
-# The target is made at its full length at once (a sparse file here): what
-# has been written shows as the blocks it occupies.
 package_size=$(stat -c %s "$RUN_PACKAGE")
-target_dir="$(wine_user_dir)/Downloads/Orvane"
-target_bytes() {
-  local f
-  f=$(find "$target_dir" -type f ! -name "*.cfg" 2>/dev/null | head -1)
-  [ -n "$f" ] && du -B1 "$f" | cut -f1 || echo 0
-}
-half_written() { [ "$(target_bytes)" -ge $((package_size / 2)) ]; }
-wait_half() { local i; for i in $(seq 1 360); do half_written && return 0; sleep 0.25; done; return 1; }
-check "half the package is on disk" wait_half
+check "half the package is on disk" run_wait_target_bytes $((package_size / 2)) 90
 
 question=""
 # The question box: a window named after the product alone.
@@ -80,7 +70,7 @@ check "the log ends with Exit app." run_log_has "Exit app."
 # Started again: what the first run wrote is read back and kept.
 run_stop_mirrors
 run_start_mirrors || exit 1
-kept_at_start=$(target_bytes)
+kept_at_start=$(run_target_bytes)
 run_open_window || exit 1
 run_click_install || exit 1
 check "the second run keeps what the first one wrote" run_wait_log "Download_Resume : " 120

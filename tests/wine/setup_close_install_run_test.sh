@@ -23,8 +23,10 @@ screens=$root/build/screens
 run_open_window || exit 1
 run_click_install || exit 1
 check "the download is running" run_wait_sending || exit 1
-# A few seconds later the page shows its speed and percentage.
-sleep 4
+# With an eighth of the package on disk the page shows its speed and
+# percentage; the download has most of its 15 s still to run.
+check "an eighth of the package is on disk" \
+  run_wait_target_bytes $(($(stat -c %s "$RUN_PACKAGE") / 8)) 60
 wine_screenshot "$screens/run-close-install-download.png"
 
 question=""

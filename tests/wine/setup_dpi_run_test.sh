@@ -20,22 +20,14 @@
 # keyboard's focus mark surrounds it; at 192 dpi the close question is a
 # skinned box of the scaled size in Japanese.
 # Screenshots of every page at every scale: build/screens/dpi<DPI>-<page>.png.
-# The prefix's DPI is set back to 96 at the end.
+# The prefix's DPI is set back to 96 at the end (and by the next scenario's
+# wine_prepare when this one was killed).
 set -uo pipefail
 product_exe=$(readlink -f "$1")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # The window at 192 dpi with its options is 1244 x 1160 pixels.
 export ORVANE_XVFB_SCREEN=2560x1600x24
 source "$root/tests/wine/setup_run_prologue.sh"
-# Wine reads the DPI when its server starts. The server writes the registry
-# when it ends by itself (-w waits for that): one ended with -k keeps the
-# old value.
-set_dpi() { # dpi
-  wineserver -k 2>/dev/null
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wine reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wineserver -w 2>/dev/null
-}
 run_scenario_begin
 run_quiet cmake --build "$RUN_BUILD" --target orvane_accessibility_walk ||
   { echo "FAILED: the walker could not be built"; exit 1; }
@@ -46,7 +38,7 @@ title="Orvane Downloader Installer"
 log=$RUN_LOG
 source "$root/tests/wine/setup_page_probe.sh"
 # After the probe, whose own EXIT trap this one takes over.
-trap 'set_dpi 96; run_stop; wine_cleanup; rm -rf "$probe_dir"; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
+trap 'wine_set_dpi 96; run_stop; wine_cleanup; rm -rf "$probe_dir"; rm -f "$(wine_documents)/KesDebugConfig.ini"' EXIT
 # Ended by a signal (a time-out) the prefix still gets its DPI back.
 trap 'exit 143' TERM INT
 
@@ -154,7 +146,7 @@ box_painted() { # box
 for entry in "96 1033" "144 1049" "192 1041"; do
   read -r dpi language <<<"$entry"
   echo "--- $dpi dpi, language $language"
-  set_dpi "$dpi"
+  wine_set_dpi "$dpi"
   probe_dpi=$dpi
   run_forget_install
   run_language "$language"

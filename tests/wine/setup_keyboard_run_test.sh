@@ -31,8 +31,9 @@ wait_height() { # window height seconds
   for i in $(seq 1 $(($3 * 4))); do [ "$(height_of "$1")" = "$2" ] && return 0; sleep 0.25; done
   return 1
 }
-# Keys go to the focused window (the XTEST device, as a keyboard types).
-keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
+# Keys go to the focused window (the XTEST device, as a keyboard types); the
+# checks after them wait for what the keys change (`within`).
+keys() { xdotool key --delay 150 "$@"; }
 # Pixels of the focus mark's colour (the skin's accent, 25 140 229) in a
 # rectangle of the window, read from a fresh screenshot kept as FILE.
 mark_pixels() { # file x y width height
@@ -61,11 +62,11 @@ wine_screenshot "$screens/run-keys-welcome.png"
 check "no focus mark before a key (the page as without a keyboard)" \
   bash -c '[ "$1" -eq 0 ] && [ "$2" -eq 0 ]' _ "$(custom_mark)" "$(install_mark)"
 keys Tab
-check "Tab marks the custom switch" marked custom_mark
+check "Tab marks the custom switch" within 10 marked custom_mark
 cp "$RUN_DIR/shot.png" "$screens/run-keys-custom-focus.png"
 check "... and not the install button" unmarked install_mark
 keys shift+Tab
-check "Shift+Tab marks the install button again" marked install_mark
+check "Shift+Tab marks the install button again" within 10 marked install_mark
 cp "$RUN_DIR/shot.png" "$screens/run-keys-install-focus.png"
 keys Tab space
 check "Space on the custom switch opens the options" wait_height "$window" 580 30 || exit 1
@@ -92,13 +93,15 @@ check "Escape closes it (a cancel)" wine_wait_window_gone "Browse for Folder"
 check "... logged as one" run_wait_log "OnBtnBrower()NULL == idl" 10
 sleep 0.5
 keys Tab space
+box_flipped() { [ "$(box_ticked && echo ticked || echo unticked)" != "$desktop_before" ]; }
+within 10 box_flipped
 desktop_after=$(box_ticked && echo ticked || echo unticked)
 check "Space flips the desktop box ($desktop_before, now $desktop_after)" [ "$desktop_before" != "$desktop_after" ]
 keys Tab space
 wine_screenshot "$screens/run-keys-options.png"
 # Join, its link, minimize, close, install: Enter starts the run.
 keys Tab Tab Tab Tab Tab
-check "Tab comes round to the install button" marked install_mark
+check "Tab comes round to the install button" within 10 marked install_mark
 cp "$RUN_DIR/shot.png" "$screens/run-keys-install-again.png"
 keys Return
 check "Enter starts the run" run_wait_log "OnBtnInstall(OnInstall)" 30 || exit 1

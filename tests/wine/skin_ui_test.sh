@@ -15,11 +15,7 @@ source "$root/scripts/wine/env.sh"
 wine_require_i386
 trap wine_cleanup EXIT
 
-failures=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$root/tests/wine/checks.sh"
 [ -f "$probe" ] || { echo "FAILED: $probe is missing"; exit 1; }
 [ -f "$(dirname "$setup_exe")/orvane_accessibility_walk.exe" ] || { echo "FAILED: the walker is missing"; exit 1; }
 
@@ -85,13 +81,15 @@ pixel() { # window x y
 # Hover and press looks follow the mouse: the face of the one-button box's
 # button lightens under the pointer and darkens while pressed; the release
 # there is the click.
+# Each look is waited for (5 s at most), then read for the checks.
+face_is() { [ "$(pixel "$1" 200 190)" = "$2" ]; }
 press_with_looks() { # window
   xdotool mousemove --window "$1" 200 190
-  sleep 0.8
   local hover pressed
+  within 5 face_is "$1" 102,99,207
   hover=$(pixel "$1" 200 190)
   xdotool mousedown 1
-  sleep 0.8
+  within 5 face_is "$1" 53,50,154
   pressed=$(pixel "$1" 200 190)
   check "the button's face lightens under the pointer (102,99,207; got $hover)" [ "$hover" = 102,99,207 ]
   check "the button's face darkens while pressed (53,50,154; got $pressed)" [ "$pressed" = 53,50,154 ]

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   settings.bandwidth = options.bandwidth;
   settings.neverAnswer = options.neverAnswer;
   settings.tls = https ? &tls : nullptr;
+  settings.dropTls = options.dropTls;
   MirrorServer server(settings, log);
   if (file) {
     server.AddHandler(std::move(file));

@@ -41,6 +41,8 @@ Serving:
                        intermediates); needs --tls-key. Every connection must
                        open with a TLS handshake (TLS 1.2 or later)
   --tls-key PEM        the certificate's private key
+  --drop-tls N         close the first N connections before their TLS
+                       handshake (logged as "tls-dropped"); needs --tls-cert
   --log PATH           append the request log to PATH instead of standard error
   --help               print this text and exit
 
@@ -288,6 +290,7 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
          options.tlsKey = v;
          return !v.empty();
        }},
+      {"--drop-tls", number(options.dropTls)},
       {"--delay-ms", number(options.delayMs)},
       {"--throttle", number(options.throttle)},
       {"--bandwidth", number(options.bandwidth)},
@@ -385,6 +388,10 @@ bool ParseMirrorOptions(int argc, const char* const* argv, MirrorOptions& option
   }
   if (options.tlsCert.empty() != options.tlsKey.empty()) {
     error = "--tls-cert and --tls-key go together";
+    return false;
+  }
+  if (options.dropTls > 0 && options.tlsCert.empty()) {
+    error = "--drop-tls needs --tls-cert";
     return false;
   }
   if (faults.ignoreRange && faults.shiftRange > 0) {

@@ -41,8 +41,9 @@ struct MirrorOptions {
   uint64_t throttle = 0;   // bytes per second per response body, 0 = unlimited
   uint64_t bandwidth = 0;  // bytes per second for all connections together, 0 = unlimited
   bool neverAnswer = false;
-  std::string tlsCert;  // PEM certificate chain; with tlsKey, the mirror speaks HTTPS
-  std::string tlsKey;   // PEM private key of the certificate
+  std::string tlsCert;   // PEM certificate chain; with tlsKey, the mirror speaks HTTPS
+  std::string tlsKey;    // PEM private key of the certificate
+  uint64_t dropTls = 0;  // the first N connections are closed before their handshake
   FileFaults faults;
   ServiceOptions stats;     // the statistics endpoint
   ServiceOptions userInfo;  // the user-information service

@@ -126,6 +126,13 @@ void MirrorServer::Serve(int fd, const std::string& peer, uint64_t number,
   entry.connection = number;
   entry.atMs = Milliseconds(accepted - started_);
 
+  if (settings_.tls != nullptr && number <= settings_.dropTls) {
+    // A TLS session that fails at once, as a client's broken handshake
+    // leaves it: the connection ends before the server's first byte.
+    entry.end = "tls-dropped";
+    log_.Write(entry);
+    return;
+  }
   if (settings_.tls != nullptr) {
     switch (connection.AcceptTls(*settings_.tls, accepted + kRequestTimeout, entry.detail)) {
       case Connection::Handshake::kOk:

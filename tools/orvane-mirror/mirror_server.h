@@ -26,6 +26,7 @@ struct ServerSettings {
   uint64_t bandwidth = 0;  // bytes per second for all answers together, 0 = unlimited
   bool neverAnswer = false;
   const TlsContext* tls = nullptr;  // non-null: every connection is TLS (HTTPS)
+  uint64_t dropTls = 0;             // the first N connections closed before the handshake
 };
 
 class MirrorServer {

@@ -10,10 +10,12 @@
 #include <regex>
 #include <sstream>
 
+#include "download/curl_mirror_prober.h"
 #include "download/error_codes.h"
 #include "net/download/engine_fixture.h"
 #include "net/download/test_certificates.h"
 #include "system/curl_tls.h"
+#include "system/install_log.h"
 
 namespace engine_test {
 namespace {
@@ -170,6 +172,77 @@ TEST_F(EngineTlsTest, AMirrorWithoutAValidCertificateForItsAddressIsNotUsed) {
       ASSERT_FALSE(requests.empty());
       EXPECT_EQ(requests[0].end, "tls-failed");
     }
+  }
+}
+
+// A survey request whose TLS session fails at once (the mirror closes the
+// connection before its handshake, as a handshake spoiled on the client's
+// side ends) is asked once more over https, and the log gives libcurl's code
+// and words for each failure; a second failure is final for that scheme.
+TEST_F(EngineTlsTest, ASurveyRequestWhoseTlsSessionFailsIsAskedOnceMore) {
+  struct Case {
+    const char* name;
+    bool flagPage;        // the flag page, else the length query
+    const char* dropped;  // connections the mirror closes before their handshake
+    bool answered;        // NotFull true, or the package's length
+    size_t askedAgain;    // failures logged as "asked once more"
+  };
+  const Case cases[] = {
+      {"flag page, a sound session", true, "0", true, 0},
+      {"flag page, the first session fails", true, "1", true, 1},
+      {"flag page, both sessions fail", true, "2", false, 1},
+      {"length query, the first session fails", false, "1", true, 1},
+      {"length query, both sessions fail", false, "2", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mirrors_.clear();
+    const CertFiles cert = certs_.SignedForLoopback();
+    mirrors_.push_back(std::make_unique<MirrorProcess>(std::vector<std::string>{
+        "--file", package_, "--bind", kAddress, "--url-path", UrlPath(false), "--tls-cert",
+        cert.cert, "--tls-key", cert.key, "--drop-tls", c.dropped}));
+    MirrorProcess& mirror = *mirrors_.back();
+    ASSERT_TRUE(mirror.IsRunning()) << mirror.Error();
+    const std::string url = mirror.Url(UrlPath(false));
+
+    std::atomic<bool> cancel{false};
+    CurlMirrorProber prober(cancel, ProxySettings());
+    std::vector<std::string> lines;
+    bool answered = false;
+    {
+      ScopedLogDeferral keep(lines);
+      answered = c.flagPage ? prober.NotFull(url)
+                            : prober.Length(url) == static_cast<int64_t>(kPackageSize);
+    }
+    EXPECT_EQ(answered, c.answered);
+    size_t askedAgain = 0;
+    size_t failedOverHttps = 0;
+    const std::regex failure(
+        R"(^Download : (flag page|length query of) https://\S+ failed, )"
+        R"(curl code (35|55|56) \(.+\) after \d+ ms \(connected \d+ ms, TLS \d+ ms\))"
+        R"((, asked once more)?\.\n$)");
+    std::smatch parts;
+    for (const std::string& line : lines) {
+      if (!std::regex_match(line, parts, failure)) continue;
+      ++failedOverHttps;
+      if (parts[3].matched) ++askedAgain;
+    }
+    EXPECT_EQ(askedAgain, c.askedAgain);
+    EXPECT_EQ(failedOverHttps, static_cast<size_t>(std::stoi(c.dropped)));
+
+    // The mirror saw the dropped connections, then, where the request was
+    // answered, the request itself over TLS.
+    const size_t dropped = std::stoul(c.dropped);
+    const std::vector<LoggedRequest> requests =
+        mirror.WaitForRequests(dropped + (c.answered ? 1 : 0));
+    size_t droppedSeen = 0;
+    bool servedOverTls = false;
+    for (const LoggedRequest& request : requests) {
+      droppedSeen += request.end == "tls-dropped" ? 1 : 0;
+      servedOverTls = servedOverTls || request.status == 200;
+    }
+    EXPECT_EQ(droppedSeen, dropped);
+    EXPECT_EQ(servedOverTls, c.answered);
   }
 }
 
