@@ -121,6 +121,8 @@ uint64_t HeldFile::Size() const {
 }
 
 bool HeldFile::ReadAt(uint64_t offset, void* buffer, size_t length) const {
+  // Nothing to read still needs a place inside the file, as every source's.
+  if (length == 0) return offset <= Size();
   auto* bytes = static_cast<char*>(buffer);
   while (length > 0) {
     const ssize_t got = pread(static_cast<int>(native_), bytes, length, static_cast<off_t>(offset));
