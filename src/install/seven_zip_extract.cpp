@@ -105,7 +105,7 @@ class EntryFile {
 
   bool Open() {
     DeleteFileAt(part_);
-    file_.reset(OpenStdioFile(part_, "wb"));
+    file_.reset(CreateNewStdioFile(part_));
     return file_ != nullptr;
   }
   bool Write(const Byte* data, size_t size) {

@@ -14,9 +14,10 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
 bool DeleteFileAt(const std::wstring& path);
 
-// The file `path` opened with stdio's `mode` ("wb": made or emptied); the
-// caller closes it. Null when it cannot be opened.
-std::FILE* OpenStdioFile(const std::wstring& path, const char* mode);
+// A new file at `path`, opened for binary writing through stdio; the caller
+// closes it. Null when anything is at `path` already, a link included: an
+// elevated write never lands where a planted link points.
+std::FILE* CreateNewStdioFile(const std::wstring& path);
 // WriteWholeFile of `size` bytes at `bytes`.
 bool WriteWholeFile(const std::wstring& path, const void* bytes, size_t size);
 // True when `path` is a folder (or a link to one).

@@ -1,4 +1,5 @@
 // Files by wide path on the host: the path is UTF-8 on disk.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +52,13 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 
 bool DeleteFileAt(const std::wstring& path) { return unlink(WideToAnsi(path).c_str()) == 0; }
 
-std::FILE* OpenStdioFile(const std::wstring& path, const char* mode) {
-  return OpenFile(path, mode).release();
+std::FILE* CreateNewStdioFile(const std::wstring& path) {
+  const int fd =
+      open(WideToAnsi(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd == -1) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 bool WriteWholeFile(const std::wstring& path, const void* bytes, size_t size) {

@@ -1,4 +1,6 @@
 // Files by wide path on Windows. Text files store line ends as CR LF.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -43,9 +45,19 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 
 bool DeleteFileAt(const std::wstring& path) { return DeleteFileW(path.c_str()) != FALSE; }
 
-std::FILE* OpenStdioFile(const std::wstring& path, const char* mode) {
-  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(path.c_str(), wideMode.c_str());
+std::FILE* CreateNewStdioFile(const std::wstring& path) {
+  // CREATE_NEW refuses any name that exists, a reparse point included.
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "wb");
+  if (file == nullptr) _close(fd);  // closes the handle too
+  return file;
 }
 
 bool WriteWholeFile(const std::wstring& path, const void* bytes, size_t size) {
